@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/ProgramPaths.h"
+
+#include <QString>
+
+namespace host {
+class Files;
+}
+
+// The two remembered choices, with the bitmap counter that goes with the bitmap base
+// name in memory, and the operations on the settings file beside the program.
+class Settings final {
+public:
+    explicit Settings(host::Files& files, ProgramPaths paths = {});
+
+    // Folder + stem of the numbered bitmap files, without number and extension.
+    QString bitmapBaseName;
+    // Full path of the file captured text is appended to.
+    QString textCaptureFile;
+    // Number of the last saved bitmap as decimal text; empty at start, never stored.
+    QString bitmapCounter;
+
+    const ProgramPaths& paths() const { return m_paths; }
+    // The paths are known once start-up has asked the host for the program folder.
+    void usePaths(ProgramPaths paths) { m_paths = std::move(paths); }
+    QString defaultBitmapBaseName() const;
+    QString defaultTextCaptureFile() const;
+
+    // Reads the file, recreating it with the defaults when it is missing, unreadable or
+    // short. Never fails: when the file cannot be written either, the defaults stay in
+    // memory.
+    void loadSettingsAtStartup();
+    // Line 1 into the bitmap base name, line 2 into the text capture file. Raises the
+    // host's error; a value read before the failure stays in place.
+    void readSettings();
+    // Replaces the file with the two values in memory. Raises the host's error.
+    void saveSettings();
+    // Both values back to their defaults, in memory and then in the file (which raises
+    // the host's error when it cannot be written).
+    void resetSettings();
+
+private:
+    host::Files& m_files;
+    ProgramPaths m_paths;
+};

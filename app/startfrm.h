@@ -1,0 +1,82 @@
+#pragma once
+
+#include "capture/BitmapSave.h"
+#include "capture/CaptureView.h"
+#include "capture/ClipboardWatcher.h"
+#include "capture/RememberedText.h"
+#include "capture/TextCapture.h"
+#include "host/CommonDialog.h"
+#include "utilities/DefaultBitmapName.h"
+#include "utilities/DefaultTextFile.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class Settings;
+namespace host {
+struct Host;
+}
+
+// The main window: the output option, the status boxes and the menus, and the members
+// that live as long as the program does (the timers, the remembered text, the dialog).
+class startfrm final : public QMainWindow, public CaptureView {
+    Q_OBJECT
+
+public:
+    startfrm(host::Host& host, Settings& settings);
+    ~startfrm() override;
+
+    // The start-up sequence; false when another instance already runs and this one ends.
+    bool startfrm_Load();
+
+    // CaptureView
+    OutputOption outputOption() const override;
+    void showAppendedTextFile(const QString& path) override;
+    void showSavedImageFile(const QString& path) override;
+    void restoreWindow() override;
+    void setPicture(const QImage& picture) override { m_picture = picture; }
+    QImage picture() const override { return m_picture; }
+
+    // Members that other parts of the program and the tests reach.
+    QGroupBox* Options = nullptr;
+    QRadioButton* Option1 = nullptr;
+    QRadioButton* Option2 = nullptr;
+    QRadioButton* Option3 = nullptr;
+    QLabel* Label3 = nullptr;
+    QPlainTextEdit* Text3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QPlainTextEdit* Text5 = nullptr;
+    QPushButton* ready = nullptr;
+    QTimer Timer1;
+    QTimer Timer2;
+    RememberedText Text1;
+    host::CommonDialog CommonDialog1;
+
+    ClipboardWatcher& watcher() { return m_watcher; }
+
+public Q_SLOTS:
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void ctdd_Click();
+    void mcbdd_Click();
+    void ready_Click();
+    void mnuexit_Click();
+
+private:
+    void buildWindow();
+    void buildMenus();
+
+    host::Host& m_host;
+    Settings& m_settings;
+    QImage m_picture;
+    DefaultTextFile m_defaultTextFile;
+    DefaultBitmapName m_defaultBitmapName;
+    TextCapture m_textCapture;
+    BitmapSave m_bitmapSave;
+    ClipboardWatcher m_watcher;
+};

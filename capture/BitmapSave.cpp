@@ -1,0 +1,78 @@
+#include "capture/BitmapSave.h"
+
+#include "app/Identity.h"
+#include "app/Settings.h"
+#include "capture/BitmapCounter.h"
+#include "capture/CaptureView.h"
+#include "host/Host.h"
+#include "host/HostError.h"
+
+namespace {
+
+const QString kFailureQuestion =
+    QStringLiteral("Cannot find the path for .bmp file or cannot save the .bmp file!"
+                   "  Do you want to retry?");
+
+} // namespace
+
+BitmapSave::BitmapSave(host::Host& host, Settings& settings, CaptureView& view,
+                       std::function<void()> chooseBitmapName)
+    : m_host(host), m_settings(settings), m_view(view),
+      m_chooseBitmapName(std::move(chooseBitmapName)) {}
+
+QString BitmapSave::currentFile() const {
+    return m_settings.bitmapBaseName + m_settings.bitmapCounter + QStringLiteral(".BMP");
+}
+
+void BitmapSave::advanceCounter() {
+    m_settings.bitmapCounter = bitmap_counter::next(m_settings.bitmapCounter);
+}
+
+TickStep BitmapSave::run() {
+    // The number is used up before anything is written, whatever happens next.
+    advanceCounter();
+    try {
+        m_view.setPicture(m_host.clipboard.picture());
+    } catch (const host::HostError&) {
+        return TickStep::Continue;
+    }
+
+    // Files of 0 or 1 byte count as absent; an existing file is replaced only on Yes.
+    for (;;) {
+        std::int64_t length = 0;
+        try {
+            length = m_host.files.size(currentFile());
+        } catch (const host::HostError&) {
+        }
+        if (length <= 1)
+            break;
+        const int reply =
+            m_host.messageBox.show(QStringLiteral("Do you want to overwrite to this ") +
+                                       currentFile() + QStringLiteral(" files?"),
+                                   host::style::YesNoCancelQuestion, identity::productName);
+        if (reply == host::answer::Yes)
+            break;
+        if (reply == host::answer::Cancel)
+            m_host.program.endNow();
+        advanceCounter();
+    }
+
+    const QString file = currentFile();
+    try {
+        m_host.pictures.saveBitmap(m_view.picture(), file);
+    } catch (const host::HostError&) {
+        return failed();
+    }
+    m_view.showSavedImageFile(file);
+    return TickStep::Continue;
+}
+
+TickStep BitmapSave::failed() {
+    m_view.restoreWindow();
+    const int reply =
+        m_host.messageBox.show(kFailureQuestion, host::style::YesNoQuestion, identity::productName);
+    if (reply == host::answer::No)
+        m_host.program.endNow();
+    m_chooseBitmapName();
+    return TickStep::TickEnded;
+}

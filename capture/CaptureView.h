@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+// The output option of the main window: it governs bitmaps only.
+enum class OutputOption { PrintToPrinter, SaveToFile, BothPrintAndSave };
+
+inline bool savesBitmaps(OutputOption option) {
+    return option != OutputOption::PrintToPrinter;
+}
+inline bool printsBitmaps(OutputOption option) {
+    return option != OutputOption::SaveToFile;
+}
+
+// What the capture engine reads and writes on the main window.
+class CaptureView {
+public:
+    virtual ~CaptureView() = default;
+
+    virtual OutputOption outputOption() const = 0;
+    // Status box under " Appended Text File Name:".
+    virtual void showAppendedTextFile(const QString& path) = 0;
+    // Status box under " Saved Image File Name:".
+    virtual void showSavedImageFile(const QString& path) = 0;
+    // Back to the normal state from minimised, before a capture failure question.
+    virtual void restoreWindow() = 0;
+    // The window's picture: the bitmap last taken from the clipboard.
+    virtual void setPicture(const QImage& picture) = 0;
+    virtual QImage picture() const = 0;
+};

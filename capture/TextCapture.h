@@ -1,0 +1,34 @@
+#pragma once
+
+#include "capture/TickStep.h"
+
+#include <functional>
+
+class CaptureView;
+class QTimer;
+class Settings;
+struct RememberedText;
+namespace host {
+struct Host;
+}
+
+// Appends every new clipboard text to the text capture file, followed by CR LF.
+class TextCapture final {
+public:
+    // chooseTextFile: the command that picks another text capture file, opened from the
+    // failure question.
+    TextCapture(host::Host& host, Settings& settings, CaptureView& view, RememberedText& Text1,
+                QTimer& Timer1, std::function<void()> chooseTextFile);
+
+    TickStep run();
+
+private:
+    TickStep failed();
+
+    host::Host& m_host;
+    Settings& m_settings;
+    CaptureView& m_view;
+    RememberedText& m_Text1;
+    QTimer& m_Timer1;
+    std::function<void()> m_chooseTextFile;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "host/Clipboard.h"
+#include "host/FileDialog.h"
+#include "host/Files.h"
+#include "host/MessageBox.h"
+#include "host/PictureFiles.h"
+#include "host/Program.h"
+
+namespace host {
+
+// The services one program run uses, handed to every part at start-up. The services
+// are owned elsewhere (by the Qt host in the program, by the test in tests), so a test
+// can pair a real service with a scripted one.
+struct Host {
+    Clipboard& clipboard;
+    Files& files;
+    PictureFiles& pictures;
+    FileDialog& fileDialog;
+    MessageBox& messageBox;
+    Program& program;
+};
+
+} // namespace host

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "host/Files.h"
+#include "host/HostError.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <utility>
+
+namespace host {
+
+// Real files with failures injected: an operation ("read", "replace", "append",
+// "remove", "size") on a path listed in `failures` raises that error instead of running.
+// Every operation is logged as "op path".
+class FailingFiles final : public Files {
+public:
+    explicit FailingFiles(Files& real) : m_real(real) {}
+
+    std::map<std::pair<QString, QString>, ErrorNumber> failures;
+    void failOn(const QString& op, const QString& path, ErrorNumber number) {
+        failures[{op, path}] = number;
+    }
+    QStringList log;
+    // Runs before each operation (op, path), to look at or change things at that moment.
+    std::function<void(const QString&, const QString&)> before;
+
+    QByteArray read(const QString& path, std::int64_t maxBytes) override;
+    void replace(const QString& path, const QByteArray& content) override;
+    void append(const QString& path, const QByteArray& bytes) override;
+    void remove(const QString& path) override;
+    std::int64_t size(const QString& path) override;
+
+private:
+    void enter(const QString& op, const QString& path);
+    Files& m_real;
+};
+
+} // namespace host

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "host/HostError.h"
+#include "host/Program.h"
+
+namespace host {
+
+// The program for tests: a folder of the test's choosing, a scripted instance flag, and
+// an end that throws ProgramEnded instead of leaving the test.
+class FakeProgram final : public Program {
+public:
+    explicit FakeProgram(QString folder = {}) : reportedFolder(std::move(folder)) {}
+
+    QString reportedFolder;
+    bool anotherInstance = false;
+    int endCalls = 0;
+
+    QString folder() override { return reportedFolder; }
+    bool previousInstance() override { return anotherInstance; }
+    [[noreturn]] void endNow() override {
+        ++endCalls;
+        throw ProgramEnded();
+    }
+};
+
+} // namespace host

@@ -1,0 +1,237 @@
+#include "host/posix/PosixFiles.h"
+
+#include "host/HostError.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace host {
+namespace {
+
+constexpr int kMaxNameBytes = 255;
+
+// The path as the bytes the file system sees; raises for names no file can have.
+QByteArray nativePath(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    if (native.isEmpty() || native.contains('\0') || native.size() >= PATH_MAX)
+        throw HostError(ErrorNumber::BadFileName);
+    for (const QByteArray& part : native.split('/'))
+        if (part.size() > kMaxNameBytes)
+            throw HostError(ErrorNumber::BadFileName);
+    return native;
+}
+
+bool parentExists(const QByteArray& native) {
+    const int slash = native.lastIndexOf('/');
+    if (slash < 0)
+        return true;
+    const QByteArray parent = slash == 0 ? QByteArray("/") : native.left(slash);
+    struct stat st {};
+    return ::stat(parent.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+[[noreturn]] void raise(int err, const QByteArray& native) {
+    switch (err) {
+    case ENOENT:
+        throw HostError(parentExists(native) ? ErrorNumber::FileNotFound
+                                             : ErrorNumber::PathNotFound);
+    case ENOTDIR:
+        throw HostError(ErrorNumber::PathNotFound);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+    case EBUSY:
+        throw HostError(ErrorNumber::PermissionDenied);
+    case ENOSPC:
+    case EDQUOT:
+        throw HostError(ErrorNumber::DiskFull);
+    case EFBIG:
+        throw HostError(ErrorNumber::FileTooLarge);
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ:
+    case ELOOP:
+        throw HostError(ErrorNumber::BadFileName);
+    default:
+        throw HostError(ErrorNumber::DeviceError);
+    }
+}
+
+int openOrRaise(const QByteArray& native, int flags, mode_t mode = 0666) {
+    int fd;
+    do {
+        fd = ::open(native.constData(), flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        raise(errno, native);
+    return fd;
+}
+
+// Writes everything or returns the errno of the failure (0 on success).
+int writeAll(int fd, const char* data, std::int64_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += n;
+        size -= n;
+    }
+    return 0;
+}
+
+class FileDescriptor final {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+    // Closes now and returns the errno of a failed close (0 on success).
+    int close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0 ? 0 : errno;
+    }
+
+private:
+    int m_fd;
+};
+
+mode_t creationMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+QByteArray PosixFiles::read(const QString& path, std::int64_t maxBytes) {
+    const QByteArray native = nativePath(path);
+    FileDescriptor fd(openOrRaise(native, O_RDONLY));
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        raise(errno, native);
+    if (S_ISDIR(st.st_mode))
+        throw HostError(ErrorNumber::PermissionDenied);
+    if (st.st_size > maxBytes)
+        throw HostError(ErrorNumber::FileTooLarge);
+
+    QByteArray content;
+    content.reserve(static_cast<qsizetype>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            raise(errno, native);
+        }
+        if (n == 0)
+            break;
+        if (content.size() + n > maxBytes)
+            throw HostError(ErrorNumber::FileTooLarge);
+        content.append(buffer, n);
+    }
+    return content;
+}
+
+void PosixFiles::replace(const QString& path, const QByteArray& content) {
+    const QByteArray native = nativePath(path);
+    const int slash = native.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : native.left(slash == 0 ? 1 : slash);
+    const QByteArray name = native.mid(slash + 1);
+    if (name.isEmpty())
+        throw HostError(ErrorNumber::BadFileName);
+
+    // The new content goes to a hidden file in the same folder, which is renamed over the
+    // old one once it is complete and on disk.
+    QByteArray temp = folder + "/." + name.left(kMaxNameBytes - 12) + ".XXXXXX";
+    int raw = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (raw < 0)
+        raise(errno, native);
+    FileDescriptor fd(raw);
+    int err = writeAll(fd.get(), content.constData(), content.size());
+    if (err == 0) {
+        struct stat old {};
+        const mode_t mode =
+            ::stat(native.constData(), &old) == 0 ? (old.st_mode & 07777) : creationMode();
+        if (::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0)
+            err = errno;
+    }
+    const int closeErr = fd.close();
+    if (err == 0)
+        err = closeErr;
+    if (err == 0 && ::rename(temp.constData(), native.constData()) != 0)
+        err = errno;
+    if (err != 0) {
+        ::unlink(temp.constData());
+        raise(err, native);
+    }
+    // Make the rename itself durable; a folder that cannot be synced is no failure.
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+}
+
+void PosixFiles::append(const QString& path, const QByteArray& bytes) {
+    const QByteArray native = nativePath(path);
+    struct stat before {};
+    const bool existed = ::stat(native.constData(), &before) == 0;
+    FileDescriptor fd(openOrRaise(native, O_WRONLY | O_APPEND | O_CREAT));
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        raise(errno, native);
+    if (S_ISDIR(st.st_mode))
+        throw HostError(ErrorNumber::PermissionDenied);
+
+    int err = writeAll(fd.get(), bytes.constData(), bytes.size());
+    if (err == 0)
+        err = fd.close();
+    if (err != 0) {
+        // Take back whatever part of the capture reached the file: a file we created goes
+        // again, an old one returns to its length.
+        if (!existed)
+            ::unlink(native.constData());
+        else
+            ::truncate(native.constData(), st.st_size);
+        raise(err, native);
+    }
+}
+
+void PosixFiles::remove(const QString& path) {
+    const QByteArray native = nativePath(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        throw HostError(ErrorNumber::PermissionDenied);
+    if (::unlink(native.constData()) != 0)
+        raise(errno, native);
+}
+
+std::int64_t PosixFiles::size(const QString& path) {
+    const QByteArray native = nativePath(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0)
+        raise(errno, native);
+    if (S_ISDIR(st.st_mode))
+        throw HostError(ErrorNumber::PermissionDenied);
+    return st.st_size;
+}
+
+} // namespace host

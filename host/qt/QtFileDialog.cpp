@@ -1,0 +1,68 @@
+#include "host/qt/QtFileDialog.h"
+
+#include "host/HostError.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace host {
+
+QStringList QtFileDialog::qtFilters(const QString& filter) {
+    QStringList result;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString description = parts.at(i).trimmed();
+        const QString patterns =
+            parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+        // Qt takes the patterns from the parentheses at the end of the description.
+        const QString ownPatterns = QLatin1Char('(') + patterns + QLatin1Char(')');
+        if (description.endsWith(ownPatterns))
+            result << description;
+        else
+            result << description + QLatin1Char(' ') + ownPatterns;
+    }
+    return result;
+}
+
+bool QtFileDialog::validName(const QString& name) {
+    const QByteArray native = QFile::encodeName(name);
+    if (native.contains('\0') || native.size() >= 4096)
+        return false;
+    for (const QByteArray& part : native.split('/'))
+        if (part.size() > 255)
+            return false;
+    return true;
+}
+
+QString QtFileDialog::run(const FileDialogRequest& request) {
+    if (!validName(request.initialName))
+        throw HostError(ErrorNumber::InvalidFileName);
+
+    QFileDialog dialog(QApplication::activeWindow(), request.title);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (request.action == DialogAction::SaveAs) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    const QStringList filters = qtFilters(request.filter);
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    if (!request.initialName.isEmpty()) {
+        const QFileInfo preset(request.initialName);
+        if (preset.absoluteDir().exists())
+            dialog.setDirectory(preset.absolutePath());
+        dialog.selectFile(preset.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        throw HostError(ErrorNumber::DialogCancelled);
+    const QString chosen = dialog.selectedFiles().value(0);
+    if (!validName(chosen))
+        throw HostError(ErrorNumber::InvalidFileName);
+    return chosen;
+}
+
+} // namespace host

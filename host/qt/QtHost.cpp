@@ -1,0 +1,57 @@
+#include "host/qt/QtHost.h"
+
+#include "host/BmpPictureFiles.h"
+#include "host/posix/PosixFiles.h"
+#include "host/qt/QtClipboard.h"
+#include "host/qt/QtFileDialog.h"
+#include "host/qt/QtMessageBox.h"
+#include "host/qt/QtProgram.h"
+#include "host/x11/X11Clipboard.h"
+#include "host/x11/X11Display.h"
+
+#include <QGuiApplication>
+
+namespace host {
+
+struct QtHost::Services {
+    std::unique_ptr<Clipboard> clipboard;
+    PosixFiles files;
+    BmpPictureFiles pictures{files};
+    QtFileDialog fileDialog;
+    QtMessageBox messageBox;
+    QtProgram program;
+
+    explicit Services(const Config& config)
+        : messageBox(config.defaultTitle), program(config.lockName) {}
+};
+
+QtHost::QtHost(const Config& config) : m_services(std::make_unique<Services>(config)) {
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        m_services->clipboard = X11Clipboard::connect();
+    if (!m_services->clipboard)
+        m_services->clipboard = std::make_unique<QtClipboard>();
+}
+
+QtHost::~QtHost() = default;
+
+Host QtHost::services() {
+    Services& s = *m_services;
+    return Host{*s.clipboard, s.files, s.pictures, s.fileDialog, s.messageBox, s.program};
+}
+
+std::optional<QString> QtHost::prepareDisplay() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty()) {
+        // A Wayland client cannot read the clipboard in the background: run on X11.
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            return QStringLiteral("no X display: DISPLAY is not set (start CAPTORIX from a "
+                                  "desktop session, or set DISPLAY)");
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    if (qgetenv("QT_QPA_PLATFORM") == "xcb" && !x11DisplayReachable())
+        return QStringLiteral("cannot open the X display \"%1\"")
+            .arg(QString::fromLocal8Bit(qgetenv("DISPLAY")));
+    return std::nullopt;
+}
+
+} // namespace host

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "host/Host.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace host {
+
+// The desktop host: owns one of each service and hands them out as a Host.
+class QtHost final {
+public:
+    struct Config {
+        QString defaultTitle;
+        QString lockName;
+    };
+    explicit QtHost(const Config& config);
+    ~QtHost();
+    QtHost(const QtHost&) = delete;
+    QtHost& operator=(const QtHost&) = delete;
+
+    Host services();
+
+    // Before the application object exists: pick the platform this program needs (X11,
+    // also under Wayland through XWayland) and say why it cannot start, if it cannot.
+    static std::optional<QString> prepareDisplay();
+
+private:
+    struct Services;
+    std::unique_ptr<Services> m_services;
+};
+
+} // namespace host

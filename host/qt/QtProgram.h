@@ -1,0 +1,26 @@
+#pragma once
+
+#include "host/Program.h"
+
+#include <QLockFile>
+
+#include <memory>
+
+namespace host {
+
+// The program on a Qt desktop: its folder, a per-user instance lock, ending at once.
+class QtProgram final : public Program {
+public:
+    // lockName: file name of the instance lock in the user's runtime folder.
+    explicit QtProgram(QString lockName) : m_lockName(std::move(lockName)) {}
+
+    QString folder() override;
+    bool previousInstance() override;
+    [[noreturn]] void endNow() override;
+
+private:
+    QString m_lockName;
+    std::unique_ptr<QLockFile> m_lock;
+};
+
+} // namespace host

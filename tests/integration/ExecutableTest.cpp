@@ -1,0 +1,114 @@
+// The captorix executable itself, started from a folder of its own on the test display.
+#include "tests/support/TempDir.h"
+#include "tests/support/Xclip.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class Executable : public ::testing::Test {
+protected:
+    TempDir dir;
+    TempDir runtime; // the user's runtime folder, where the instance lock lives
+    QString exe = dir.file(QStringLiteral("captorix"));
+
+    void SetUp() override {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(CAPTORIX_EXE), exe));
+        QFile::setPermissions(runtime.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    void TearDown() override {
+        for (auto& p : m_started) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    }
+
+    QProcess& start() {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        p->start(exe, {});
+        EXPECT_TRUE(p->waitForStarted(5000));
+        m_started.push_back(std::move(p));
+        return *m_started.back();
+    }
+
+    // The settings file appears once start-up has loaded the settings.
+    bool waitStarted(int timeoutMs = 15000) const {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!deadline.hasExpired()) {
+            if (TempDir::exists(dir.file(QStringLiteral("CPTX3162.ini"))))
+                return true;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+
+    QByteArray captured() const { return TempDir::readAll(dir.file(QStringLiteral("screen.TXT"))); }
+
+    void copy(const QByteArray& text) {
+        XclipCopy xclip(text);
+        ASSERT_TRUE(xclip.waitReleased(10000)) << "the clipboard was not emptied";
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_started;
+};
+
+TEST_F(Executable, CapturesIntoTheTextFileBesideTheProgram) {
+    QProcess& program = start();
+    ASSERT_TRUE(waitStarted());
+    copy("first capture");
+    copy("second capture");
+    EXPECT_EQ(captured(), QByteArray("first capture\r\nsecond capture\r\n"));
+    EXPECT_EQ(TempDir::readAll(dir.file(QStringLiteral("CPTX3162.ini"))),
+              (dir.path() + "/screen\r\n" + dir.path() + "/screen.TXT\r\n").toUtf8());
+    EXPECT_EQ(program.state(), QProcess::Running);
+}
+
+TEST_F(Executable, WhatWasCopiedBeforeTheStartIsNeverCaptured) {
+    XclipCopy before("copied before the start");
+    ASSERT_TRUE(before.waitOwned());
+    start();
+    ASSERT_TRUE(before.waitReleased(15000)) << "start-up did not empty the clipboard";
+    ASSERT_TRUE(waitStarted());
+    copy("copied after");
+    EXPECT_EQ(captured(), QByteArray("copied after\r\n"));
+}
+
+TEST_F(Executable, OnlyOneInstanceRunsAndLaterStartsEndSilently) {
+    // Two started together: exactly one stays.
+    QProcess& a = start();
+    QProcess& b = start();
+    QDeadlineTimer deadline(15000);
+    while (a.state() == QProcess::Running && b.state() == QProcess::Running &&
+           !deadline.hasExpired())
+        QThread::msleep(20);
+    ASSERT_TRUE(waitStarted());
+    QProcess& ended = a.state() == QProcess::Running ? b : a;
+    QProcess& running = a.state() == QProcess::Running ? a : b;
+    ASSERT_TRUE(ended.waitForFinished(5000));
+    EXPECT_EQ(ended.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ended.exitCode(), 0);
+    EXPECT_EQ(running.state(), QProcess::Running);
+
+    // A later start ends as well, and the first goes on capturing, once.
+    QProcess& later = start();
+    ASSERT_TRUE(later.waitForFinished(15000));
+    EXPECT_EQ(later.exitCode(), 0);
+    copy("captured once");
+    EXPECT_EQ(captured(), QByteArray("captured once\r\n"));
+}
+
+} // namespace

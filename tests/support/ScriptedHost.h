@@ -1,0 +1,33 @@
+#pragma once
+
+#include "host/BmpPictureFiles.h"
+#include "host/Host.h"
+#include "host/fake/FailingFiles.h"
+#include "host/fake/FakeClipboard.h"
+#include "host/fake/FakeFileDialog.h"
+#include "host/fake/FakeMessageBox.h"
+#include "host/fake/FakeProgram.h"
+#include "host/posix/PosixFiles.h"
+#include "tests/support/TempDir.h"
+
+// Real files in a temporary program folder (with failures to inject), scripted dialogs
+// and questions, and the fake clipboard unless the test brings the real one.
+struct ScriptedHost {
+    explicit ScriptedHost(host::Clipboard* realClipboard = nullptr)
+        : host{realClipboard ? *realClipboard : clipboard,
+               files,
+               pictures,
+               dialogs,
+               boxes,
+               program} {}
+
+    TempDir dir;
+    host::PosixFiles disk;
+    host::FailingFiles files{disk};
+    host::BmpPictureFiles pictures{files};
+    host::FakeClipboard clipboard;
+    host::FakeFileDialog dialogs;
+    host::FakeMessageBox boxes;
+    host::FakeProgram program{dir.path()};
+    host::Host host;
+};

@@ -1,0 +1,84 @@
+#include "tests/support/Xclip.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QThread>
+
+namespace {
+
+QByteArray runOut(const QStringList& args, bool* ok) {
+    QProcess p;
+    p.start(QStringLiteral("xclip"), args);
+    const bool finished = p.waitForFinished(5000);
+    *ok = finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!finished)
+        p.kill();
+    return p.readAllStandardOutput();
+}
+
+} // namespace
+
+XclipCopy::XclipCopy(const QByteArray& data, const QString& target)
+    : m_process(std::make_unique<QProcess>()) {
+    QStringList args{QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                     QStringLiteral("-quiet"), QStringLiteral("-i")};
+    if (!target.isEmpty())
+        args << QStringLiteral("-t") << target;
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process->start(QStringLiteral("xclip"), args);
+    m_process->waitForStarted(5000);
+    m_process->write(data);
+    m_process->closeWriteChannel();
+    m_process->waitForBytesWritten(30000);
+}
+
+XclipCopy::~XclipCopy() {
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(2000);
+    }
+}
+
+bool XclipCopy::waitOwned(int timeoutMs) {
+    // xclip takes the selection once it has read its input; poll as an outside program.
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (m_process->state() == QProcess::NotRunning)
+            return false;
+        if (xclip::owned())
+            return true;
+        QThread::msleep(5);
+    }
+    return false;
+}
+
+bool XclipCopy::waitReleased(int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (m_process->state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        m_process->waitForFinished(1);
+    }
+    return released();
+}
+
+bool XclipCopy::released() const {
+    return m_process->state() == QProcess::NotRunning;
+}
+
+namespace xclip {
+
+QByteArray targets() {
+    bool ok = false;
+    QByteArray out =
+        runOut({QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                QStringLiteral("-t"), QStringLiteral("TARGETS")},
+               &ok);
+    return ok ? out : QByteArray();
+}
+
+bool owned() {
+    return !targets().isEmpty();
+}
+
+} // namespace xclip

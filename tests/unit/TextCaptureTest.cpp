@@ -1,0 +1,269 @@
+#include "capture/TextCapture.h"
+#include "app/Settings.h"
+#include "capture/CaptureView.h"
+#include "capture/ClipboardWatcher.h"
+#include "capture/RememberedText.h"
+#include "tests/support/FakeView.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/ScriptedHost.h"
+#include "tests/support/TempDir.h"
+
+#include <QDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using host::ErrorNumber;
+
+const QString kQuestion = QStringLiteral(
+    "Cannot find the path for .txt file or cannot open the text file!  Do you want to retry?");
+
+class Tick : public ::testing::Test, protected ScriptedHost {
+protected:
+    Settings settings{files, ProgramPaths::fromReportedFolder(dir.path())};
+    FakeView view;
+    RememberedText Text1;
+    QTimer Timer1;
+    int chooseCalls = 0;
+    std::function<void()> onChoose;
+    TickStep saveResult = TickStep::Continue;
+
+    TextCapture text{host, settings, view, Text1, Timer1, [this] {
+                         ++chooseCalls;
+                         if (onChoose)
+                             onChoose();
+                     }};
+    ClipboardWatcher watcher{clipboard, view, text,
+                             ClipboardWatcher::Steps{[this] {
+                                                         clipboard.log << QStringLiteral("save");
+                                                         return saveResult;
+                                                     },
+                                                     [this] {
+                                                         clipboard.log << QStringLiteral("print");
+                                                     }}};
+
+    void SetUp() override {
+        settings.textCaptureFile = dir.file(QStringLiteral("screen.TXT"));
+        Timer1.setInterval(200);
+        Timer1.start();
+    }
+    QByteArray captured() const { return TempDir::readAll(settings.textCaptureFile); }
+    QImage bitmap() const {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        return image;
+    }
+};
+
+TEST_F(Tick, RunsItsStepsInOrderForEachOptionAndContent) {
+    struct Case {
+        const char* name;
+        OutputOption option;
+        bool text;
+        bool picture;
+        QStringList log;
+    };
+    const Case cases[] = {
+        {"empty, print", OutputOption::PrintToPrinter, false, false, {"has 1", "print", "clear"}},
+        {"empty, save", OutputOption::SaveToFile, false, false, {"has 1", "has 2", "clear"}},
+        {"empty, both",
+         OutputOption::BothPrintAndSave,
+         false,
+         false,
+         {"has 1", "has 2", "print", "clear"}},
+        {"text, print",
+         OutputOption::PrintToPrinter,
+         true,
+         false,
+         {"has 1", "text", "print", "clear"}},
+        {"text, save", OutputOption::SaveToFile, true, false, {"has 1", "text", "has 2", "clear"}},
+        {"bitmap, print", OutputOption::PrintToPrinter, false, true, {"has 1", "print", "clear"}},
+        {"bitmap, save",
+         OutputOption::SaveToFile,
+         false,
+         true,
+         {"has 1", "has 2", "save", "clear"}},
+        {"text and bitmap, both",
+         OutputOption::BothPrintAndSave,
+         true,
+         true,
+         {"has 1", "text", "has 2", "save", "print", "clear"}},
+    };
+    int texts = 0;
+    for (const Case& c : cases) {
+        clipboard.log.clear();
+        view.option = c.option;
+        if (c.text)
+            clipboard.setText(QByteArray("capture ") + c.name);
+        if (c.picture)
+            clipboard.setPicture(bitmap());
+        watcher.tick();
+        EXPECT_EQ(clipboard.log, c.log) << c.name;
+        EXPECT_TRUE(clipboard.empty()) << c.name;
+        texts += c.text;
+    }
+    EXPECT_EQ(captured().count("\r\n"), texts);
+    EXPECT_TRUE(Timer1.isActive());
+}
+
+TEST_F(Tick, IgnoresEachClipboardFailureAndGoesOnWithTheNextStep) {
+    struct Case {
+        const char* failing;
+        QStringList log;
+        bool written;
+    };
+    const Case cases[] = {
+        {"has 1", {"has 1", "has 2", "save", "print", "clear"}, false},
+        {"text", {"has 1", "text", "has 2", "save", "print", "clear"}, false},
+        {"has 2", {"has 1", "text", "has 2", "print", "clear"}, true},
+        {"clear", {"has 1", "text", "has 2", "save", "print", "clear"}, true},
+    };
+    view.option = OutputOption::BothPrintAndSave;
+    for (const Case& c : cases) {
+        QFile::remove(settings.textCaptureFile);
+        Text1.text = "Text1";
+        clipboard.log.clear();
+        clipboard.failing = {QString::fromLatin1(c.failing)};
+        clipboard.setText("some text");
+        clipboard.setPicture(bitmap());
+        watcher.tick();
+        EXPECT_EQ(clipboard.log, c.log) << c.failing;
+        EXPECT_EQ(captured(), c.written ? QByteArray("some text\r\n") : QByteArray()) << c.failing;
+        EXPECT_TRUE(boxes.shown.isEmpty()) << c.failing;
+    }
+}
+
+TEST_F(Tick, ABitmapSaveThatEndsTheTickLeavesPrintingAndTheClipboardAlone) {
+    view.option = OutputOption::BothPrintAndSave;
+    saveResult = TickStep::TickEnded;
+    clipboard.setPicture(bitmap());
+    watcher.tick();
+    EXPECT_EQ(clipboard.log, QStringList({"has 1", "has 2", "save"}));
+    EXPECT_FALSE(clipboard.empty());
+}
+
+TEST_F(Tick, AppendsEachNewTextOnceWithCrLf) {
+    struct Copy {
+        std::optional<QByteArray> text; // nullopt: a bitmap
+    };
+    const std::vector<Copy> copies = {
+        {"A"},
+        {"A"},
+        {"B"},
+        {"A"},
+        {std::nullopt},
+        {"A"},
+        {"ends with a break\r\n"},
+        {QByteArray("nul\0inside\xff", 11)},
+        {QByteArray("")},
+    };
+    for (const Copy& copy : copies) {
+        if (copy.text)
+            clipboard.setText(*copy.text);
+        else
+            clipboard.setPicture(bitmap());
+        watcher.tick();
+    }
+    EXPECT_EQ(captured(), QByteArray("A\r\nB\r\nA\r\nends with a break\r\n\r\n"
+                                     "nul\0inside\xff\r\n\r\n",
+                                     45));
+    EXPECT_EQ(view.text3, settings.textCaptureFile);
+    EXPECT_EQ(Text1.text, QByteArray(""));
+}
+
+TEST_F(Tick, ThePollTimerIsPausedWhileTheFileIsOpen) {
+    std::optional<bool> activeDuringAppend;
+    files.before = [&](const QString& op, const QString&) {
+        if (op == QLatin1String("append"))
+            activeDuringAppend = Timer1.isActive();
+    };
+    clipboard.setText("text");
+    watcher.tick();
+    ASSERT_TRUE(activeDuringAppend.has_value());
+    EXPECT_FALSE(*activeDuringAppend);
+    EXPECT_TRUE(Timer1.isActive());
+}
+
+TEST_F(Tick, AFailedAppendAsksAndNoEndsTheProgram) {
+    settings.textCaptureFile = dir.file(QStringLiteral("missing/screen.TXT"));
+    clipboard.setText("lost?");
+    boxes.answer(host::answer::No);
+    EXPECT_THROW(watcher.tick(), host::ProgramEnded);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].prompt, kQuestion);
+    EXPECT_EQ(boxes.shown[0].style, 36);
+    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("CAPTORIX"));
+    EXPECT_EQ(view.restores, 1);
+    EXPECT_EQ(program.endCalls, 1);
+    EXPECT_EQ(chooseCalls, 0);
+    EXPECT_FALSE(watcher.inTick());
+}
+
+TEST_F(Tick, AFailedAppendAnsweredYesLosesNothing) {
+    const QString newFile = dir.file(QStringLiteral("chosen.txt"));
+    settings.textCaptureFile = dir.file(QStringLiteral("missing/screen.TXT"));
+    Text1.text = "before";
+    clipboard.setText("keep me");
+    boxes.answer(host::answer::Yes);
+    bool restoredBeforeQuestion = false;
+    boxes.onShow = [&](const host::ShownMessage&) {
+        restoredBeforeQuestion = view.restores == 1;
+    };
+    // While the question and the naming dialog are up, further ticks are skipped.
+    std::optional<bool> timerDuringDialog;
+    onChoose = [&] {
+        const int logged = clipboard.log.size();
+        watcher.tick();
+        EXPECT_EQ(clipboard.log.size(), logged);
+        timerDuringDialog = Timer1.isActive();
+        settings.textCaptureFile = newFile;
+    };
+
+    watcher.tick();
+    EXPECT_TRUE(restoredBeforeQuestion);
+    EXPECT_EQ(chooseCalls, 1);
+    EXPECT_EQ(timerDuringDialog, std::optional<bool>(false));
+    EXPECT_TRUE(Timer1.isActive());
+    // The tick ended at the question: the clipboard keeps the text, the remembered text is
+    // what it was, so the next tick captures it into the chosen file.
+    EXPECT_EQ(clipboard.log.back(), QStringLiteral("text"));
+    EXPECT_FALSE(clipboard.empty());
+    EXPECT_EQ(Text1.text, QByteArray("before"));
+    EXPECT_TRUE(view.text3.isEmpty());
+
+    watcher.tick();
+    EXPECT_EQ(TempDir::readAll(newFile), QByteArray("keep me\r\n"));
+    EXPECT_EQ(view.text3, newFile);
+    EXPECT_TRUE(clipboard.empty());
+    EXPECT_EQ(boxes.shown.size(), 1);
+}
+
+TEST_F(Tick, AnAppendThatFailsHalfWayLeavesTheFileAsItWas) {
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> before;
+    };
+    const Case cases[] = {{"existing file", QByteArray("old\r\n")}, {"new file", std::nullopt}};
+    for (const Case& c : cases) {
+        QFile::remove(settings.textCaptureFile);
+        if (c.before)
+            TempDir::write(settings.textCaptureFile, *c.before);
+        Text1.text = "Text1";
+        clipboard.setText("a capture longer than the room left on the disk");
+        boxes.answer(host::answer::Yes);
+        {
+            FileSizeLimit fullDisk(16);
+            watcher.tick();
+        }
+        EXPECT_EQ(TempDir::exists(settings.textCaptureFile), c.before.has_value()) << c.name;
+        if (c.before) {
+            EXPECT_EQ(captured(), *c.before) << c.name;
+        }
+        clipboard.clear();
+    }
+    EXPECT_EQ(boxes.shown.size(), 2);
+}
+
+} // namespace

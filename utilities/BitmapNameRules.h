@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// The rules a bitmap base name is checked against: a stem of at most six characters
+// after the last folder separator, not ending in a digit.
+namespace bitmap_name {
+
+enum class Verdict { Passed, EndsInDigit, TooLong };
+
+struct Checked {
+    QString candidate; // the name with a three-character extension removed
+    Verdict verdict = Verdict::Passed;
+};
+
+// A dot followed by exactly three characters at the end is taken off, with the dot.
+QString withoutExtension(const QString& name);
+
+// Takes off the extension, then applies the digit rule and the length rule.
+Checked check(const QString& name);
+
+} // namespace bitmap_name

@@ -1,0 +1,69 @@
+#include "utilities/DefaultTextFile.h"
+
+#include "app/Settings.h"
+#include "app/SettingsFile.h"
+#include "host/CommonDialog.h"
+#include "host/Host.h"
+#include "host/HostError.h"
+
+DefaultTextFile::DefaultTextFile(host::Host& host, Settings& settings,
+                                 host::CommonDialog& CommonDialog1)
+    : m_host(host), m_settings(settings), m_CommonDialog1(CommonDialog1) {}
+
+template <typename Step> bool DefaultTextFile::attempt(Step&& step) {
+    try {
+        step();
+    } catch (const host::HostError& error) {
+        if (error.number() == host::ErrorNumber::DialogCancelled)
+            return false;
+        stepFailed(error);
+    }
+    return true;
+}
+
+void DefaultTextFile::stepFailed(const host::HostError& error) {
+    const QString& settingsFile = m_settings.paths().settingsFile;
+    if (error.number() == host::ErrorNumber::InvalidFileName) {
+        try {
+            m_host.files.remove(settingsFile);
+        } catch (const host::HostError&) {
+        }
+    }
+    try {
+        m_settings.resetSettings();
+    } catch (const host::HostError&) {
+        // The file cannot be written: the defaults stay in memory, and the failure that
+        // led here is the one the user is told about.
+    }
+    m_host.messageBox.show(error.text(), host::style::Ok);
+}
+
+void DefaultTextFile::ctdd_Click() {
+    m_CommonDialog1.DialogTitle = QStringLiteral("Save As");
+
+    // The settings are read step by step, each step failing on its own.
+    settings_file::Reader reader;
+    if (!attempt([&] { reader.open(m_host.files, m_settings.paths().settingsFile); }))
+        return;
+    if (!attempt([&] { m_settings.bitmapBaseName = reader.readValue(); }))
+        return;
+    if (!attempt([&] { m_settings.textCaptureFile = reader.readValue(); }))
+        return;
+    reader.close();
+
+    m_CommonDialog1.FileName = m_settings.textCaptureFile;
+    m_CommonDialog1.Filter = QStringLiteral("Text (*.txt)|*.txt");
+    if (!attempt([&] { m_CommonDialog1.ShowSave(); }))
+        return;
+
+    const QString candidate =
+        m_CommonDialog1.FileName.isEmpty() ? m_settings.textCaptureFile : m_CommonDialog1.FileName;
+    m_settings.textCaptureFile = candidate;
+
+    try {
+        m_settings.saveSettings();
+    } catch (const host::HostError& error) {
+        // Not retried: the choice holds for this run, and the user learns it was not kept.
+        m_host.messageBox.show(error.text(), host::style::Ok);
+    }
+}
