@@ -92,13 +92,12 @@ TEST_F(Executable, OnlyOneInstanceRunsAndLaterStartsEndSilently) {
     QProcess& a = start();
     QProcess& b = start();
     QDeadlineTimer deadline(15000);
-    while (a.state() == QProcess::Running && b.state() == QProcess::Running &&
-           !deadline.hasExpired())
-        QThread::msleep(20);
+    while (!a.waitForFinished(25) && !b.waitForFinished(25) && !deadline.hasExpired()) {
+    }
     ASSERT_TRUE(waitStarted());
     QProcess& ended = a.state() == QProcess::Running ? b : a;
     QProcess& running = a.state() == QProcess::Running ? a : b;
-    ASSERT_TRUE(ended.waitForFinished(5000));
+    ASSERT_EQ(ended.state(), QProcess::NotRunning);
     EXPECT_EQ(ended.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(ended.exitCode(), 0);
     EXPECT_EQ(running.state(), QProcess::Running);

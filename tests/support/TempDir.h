@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "tests/support/QtPrinters.h"
+
 // A temporary folder for one test, removed with everything in it afterwards.
 class TempDir final {
 public:
