@@ -21,8 +21,12 @@ startfrm::startfrm(host::Host& host, Settings& settings)
       m_defaultBitmapName(host, settings, CommonDialog1),
       m_textCapture(host, settings, *this, Text1, Timer1, [this] { ctdd_Click(); }),
       m_bitmapSave(host, settings, *this, [this] { mcbdd_Click(); }),
+      m_bitmapPrint(host, *this, Timer1),
       m_watcher(host.clipboard, *this, m_textCapture,
-                ClipboardWatcher::Steps{[this] { return m_bitmapSave.run(); }, {}}) {
+                ClipboardWatcher::Steps{[this] { return m_bitmapSave.run(); },
+                                        [this] {
+                                            m_bitmapPrint.run();
+                                        }}) {
     buildWindow();
     buildMenus();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/BitmapPrint.h"
 #include "capture/BitmapSave.h"
 #include "capture/CaptureView.h"
 #include "capture/ClipboardWatcher.h"
@@ -41,6 +42,7 @@ public:
     void restoreWindow() override;
     void setPicture(const QImage& picture) override { m_picture = picture; }
     QImage picture() const override { return m_picture; }
+    void repaintWindow() override { repaint(); }
 
     // Members that other parts of the program and the tests reach.
     QGroupBox* Options = nullptr;
@@ -58,6 +60,7 @@ public:
     host::CommonDialog CommonDialog1;
 
     ClipboardWatcher& watcher() { return m_watcher; }
+    BitmapPrint& printing() { return m_bitmapPrint; }
 
 public Q_SLOTS:
     void Timer1_Timer();
@@ -78,5 +81,6 @@ private:
     DefaultBitmapName m_defaultBitmapName;
     TextCapture m_textCapture;
     BitmapSave m_bitmapSave;
+    BitmapPrint m_bitmapPrint;
     ClipboardWatcher m_watcher;
 };

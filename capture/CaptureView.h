@@ -28,4 +28,6 @@ public:
     // The window's picture: the bitmap last taken from the clipboard.
     virtual void setPicture(const QImage& picture) = 0;
     virtual QImage picture() const = 0;
+    // Paint the window now.
+    virtual void repaintWindow() = 0;
 };

@@ -6,6 +6,7 @@
 #include "host/MessageBox.h"
 #include "host/PictureFiles.h"
 #include "host/Program.h"
+#include "host/WindowPrinter.h"
 
 namespace host {
 
@@ -18,6 +19,7 @@ struct Host {
     PictureFiles& pictures;
     FileDialog& fileDialog;
     MessageBox& messageBox;
+    WindowPrinter& printer;
     Program& program;
 };
 

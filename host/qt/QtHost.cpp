@@ -6,6 +6,7 @@
 #include "host/qt/QtFileDialog.h"
 #include "host/qt/QtMessageBox.h"
 #include "host/qt/QtProgram.h"
+#include "host/qt/QtWindowPrinter.h"
 #include "host/x11/X11Clipboard.h"
 #include "host/x11/X11Display.h"
 
@@ -20,6 +21,7 @@ struct QtHost::Services {
     QtFileDialog fileDialog;
     QtMessageBox messageBox;
     QtProgram program;
+    QtWindowPrinter printer;
 
     explicit Services(const Config& config)
         : messageBox(config.defaultTitle), program(config.lockName) {}
@@ -36,7 +38,8 @@ QtHost::~QtHost() = default;
 
 Host QtHost::services() {
     Services& s = *m_services;
-    return Host{*s.clipboard, s.files, s.pictures, s.fileDialog, s.messageBox, s.program};
+    return Host{*s.clipboard, s.files,   s.pictures, s.fileDialog,
+                s.messageBox, s.printer, s.program};
 }
 
 std::optional<QString> QtHost::prepareDisplay() {

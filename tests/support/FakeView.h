@@ -8,6 +8,7 @@ struct FakeView final : CaptureView {
     QString text3, text5;
     QImage shownPicture;
     int restores = 0;
+    int repaints = 0;
 
     OutputOption outputOption() const override { return option; }
     void showAppendedTextFile(const QString& path) override { text3 = path; }
@@ -15,4 +16,5 @@ struct FakeView final : CaptureView {
     void restoreWindow() override { ++restores; }
     void setPicture(const QImage& picture) override { shownPicture = picture; }
     QImage picture() const override { return shownPicture; }
+    void repaintWindow() override { ++repaints; }
 };

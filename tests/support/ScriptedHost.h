@@ -6,20 +6,18 @@
 #include "host/fake/FakeClipboard.h"
 #include "host/fake/FakeFileDialog.h"
 #include "host/fake/FakeMessageBox.h"
+#include "host/fake/FakePrinter.h"
 #include "host/fake/FakeProgram.h"
 #include "host/posix/PosixFiles.h"
 #include "tests/support/TempDir.h"
 
 // Real files in a temporary program folder (with failures to inject), scripted dialogs
-// and questions, and the fake clipboard unless the test brings the real one.
+// and questions, and the fake clipboard and printer unless the test brings real ones.
 struct ScriptedHost {
-    explicit ScriptedHost(host::Clipboard* realClipboard = nullptr)
-        : host{realClipboard ? *realClipboard : clipboard,
-               files,
-               pictures,
-               dialogs,
-               boxes,
-               program} {}
+    explicit ScriptedHost(host::Clipboard* realClipboard = nullptr,
+                          host::WindowPrinter* realPrinter = nullptr)
+        : host{realClipboard ? *realClipboard : clipboard, files,  pictures, dialogs, boxes,
+               realPrinter ? *realPrinter : printer,       program} {}
 
     TempDir dir;
     host::PosixFiles disk;
@@ -28,6 +26,7 @@ struct ScriptedHost {
     host::FakeClipboard clipboard;
     host::FakeFileDialog dialogs;
     host::FakeMessageBox boxes;
+    host::FakePrinter printer;
     host::FakeProgram program{dir.path()};
     host::Host host;
 };

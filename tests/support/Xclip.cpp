@@ -29,8 +29,11 @@ XclipCopy::XclipCopy(const QByteArray& data, const QString& target)
     m_process->start(QStringLiteral("xclip"), args);
     m_process->waitForStarted(5000);
     m_process->write(data);
+    // Everything has to reach xclip before it takes the selection; a pipe holds far less
+    // than a large capture.
+    while (m_process->bytesToWrite() > 0 && m_process->waitForBytesWritten(30000)) {
+    }
     m_process->closeWriteChannel();
-    m_process->waitForBytesWritten(30000);
 }
 
 XclipCopy::~XclipCopy() {

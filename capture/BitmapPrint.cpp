@@ -1,0 +1,56 @@
+#include "capture/BitmapPrint.h"
+
+#include "capture/CaptureView.h"
+#include "capture/Form2.h"
+#include "host/Host.h"
+#include "host/HostError.h"
+
+#include <QTimer>
+
+BitmapPrint::BitmapPrint(host::Host& host, CaptureView& view, QTimer& pollTimer)
+    : m_host(host), m_view(view), m_pollTimer(pollTimer) {}
+
+BitmapPrint::~BitmapPrint() = default;
+
+Form2& BitmapPrint::form2() {
+    if (!m_form2) {
+        m_form2 = std::make_unique<Form2>();
+        QObject::connect(&m_form2->Timer1, &QTimer::timeout, [this] { watchdog(); });
+    }
+    return *m_form2;
+}
+
+void BitmapPrint::run() {
+    bool offered = false;
+    try {
+        offered = m_host.clipboard.hasFormat(host::ClipFormat::Bitmap);
+    } catch (const host::HostError&) {
+    }
+    if (offered) {
+        try {
+            m_pollTimer.stop();
+            Form2& window = form2();
+            window.Timer1.start();
+            m_view.setPicture(m_host.clipboard.picture());
+            // Emptied before printing starts: each bitmap is printed at most once.
+            m_host.clipboard.clear();
+            window.showPicture(m_view.picture());
+            window.showMaximized();
+            m_view.repaintWindow();
+            m_host.printer.printWindow(window);
+            window.hide();
+        } catch (const host::HostError&) {
+            // Cut short: polling stays off until the watchdog's next tick.
+            return;
+        }
+    }
+    m_pollTimer.start();
+    if (m_form2)
+        m_form2->Timer1.stop();
+}
+
+void BitmapPrint::watchdog() {
+    m_pollTimer.start();
+    if (m_form2)
+        m_form2->hide();
+}

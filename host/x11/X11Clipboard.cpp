@@ -1,0 +1,607 @@
+#include "host/x11/X11Clipboard.h"
+
+#include "host/HostError.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QMimeData>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace host {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long an owner may keep us waiting for its answer or for the next INCR chunk.
+constexpr std::chrono::milliseconds kPatience{2000};
+
+// The largest transfers accepted; larger ones are abandoned.
+constexpr qsizetype kTextLimit = qsizetype(512) << 20;
+constexpr qsizetype kImageLimit = qsizetype(256) << 20;
+constexpr qsizetype kTargetsLimit = qsizetype(1) << 20;
+
+// The largest picture decoded, checked on its header before any pixel is allocated.
+constexpr int kMaxSide = 16384;
+constexpr qint64 kMaxPixels = 268435456;
+constexpr int kAllocationLimitMb = 1100;
+
+constexpr quint64 kNoGeneration = std::numeric_limits<quint64>::max();
+
+// Atoms interned at connect. The last few are the properties our window receives the data
+// in: after a transfer is abandoned we move on to the next one, so that a late answer or
+// the rest of an INCR transfer cannot mix into the next request.
+enum Name : int {
+    kClipboard,
+    kTargets,
+    kIncr,
+    kUtf8String,
+    kTextPlainUtf8,
+    kTextPlain,
+    kText,
+    kPng,
+    kBmp,
+    kXBmp,
+    kXMsBmp,
+    kJpeg,
+    kGif,
+    kPpm,
+    kTiff,
+    kWebp,
+    kProperty0,
+};
+constexpr int kPropertyCount = 4;
+constexpr int kNameCount = kProperty0 + kPropertyCount;
+
+constexpr std::array<const char*, kNameCount> kNames = {
+    "CLIPBOARD",
+    "TARGETS",
+    "INCR",
+    "UTF8_STRING",
+    "text/plain;charset=utf-8",
+    "text/plain",
+    "TEXT",
+    "image/png",
+    "image/bmp",
+    "image/x-bmp",
+    "image/x-ms-bmp",
+    "image/jpeg",
+    "image/gif",
+    "image/x-portable-pixmap",
+    "image/tiff",
+    "image/webp",
+    "CAPTORIX_CLIPBOARD_0",
+    "CAPTORIX_CLIPBOARD_1",
+    "CAPTORIX_CLIPBOARD_2",
+    "CAPTORIX_CLIPBOARD_3",
+};
+
+// Picture targets in order of preference, with the MIME type Qt lists its reader under and
+// the format name the reader is given.
+struct ImageKind {
+    Name target;
+    const char* qtMime;
+    const char* format;
+};
+constexpr ImageKind kImageKinds[] = {
+    {kPng, "image/png", "png"},
+    {kBmp, "image/bmp", "bmp"},
+    {kXBmp, "image/bmp", "bmp"},
+    {kXMsBmp, "image/bmp", "bmp"},
+    {kJpeg, "image/jpeg", "jpeg"},
+    {kGif, "image/gif", "gif"},
+    {kPpm, "image/x-portable-pixmap", "ppm"},
+    {kTiff, "image/tiff", "tiff"},
+    {kWebp, "image/webp", "webp"},
+};
+
+bool qtReads(const char* mime) {
+    static const QList<QByteArray> supported = QImageReader::supportedMimeTypes();
+    return supported.contains(QByteArray(mime));
+}
+
+// xcb replies and events are malloc'd.
+struct FreeDeleter {
+    void operator()(void* p) const noexcept { std::free(p); }
+};
+template <typename T> using Owned = std::unique_ptr<T, FreeDeleter>;
+using Event = Owned<xcb_generic_event_t>;
+
+[[noreturn]] void unavailable() {
+    throw HostError(ErrorNumber::ClipboardUnavailable);
+}
+[[noreturn]] void badPicture() {
+    throw HostError(ErrorNumber::BadPicture);
+}
+
+// Why a wait ended without the awaited event.
+enum class Failure { TimedOut, OwnerGone, Broken };
+
+QImage decode(const QByteArray& bytes, const char* format) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAllocationLimit(kAllocationLimitMb);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || size.width() > kMaxSide || size.height() > kMaxSide ||
+        qint64(size.width()) * size.height() > kMaxPixels)
+        badPicture();
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        badPicture();
+    return image;
+}
+
+// The clipboard data of this very process: Qt answers for its own selection window only
+// from its event loop, which waits while we do, so it is read from QClipboard instead.
+const QMimeData* ownMimeData() {
+    return QGuiApplication::clipboard()->mimeData();
+}
+
+} // namespace
+
+struct X11Clipboard::Session {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t window = XCB_NONE;
+    std::array<xcb_atom_t, kNameCount> atoms{};
+    std::array<xcb_atom_t, 5> textTargets{};
+    int propertyIndex = 0;
+
+    bool xfixes = false;
+    uint8_t xfixesFirstEvent = 0;
+
+    // The id range of Qt's connection: windows in it belong to this process.
+    bool qtIdsKnown = false;
+    uint32_t qtIdBase = 0;
+    uint32_t qtIdMask = 0;
+
+    // The selection owner as last reported, and when it took the selection (CURRENT_TIME
+    // when not known). The generation changes with every change of owner.
+    xcb_window_t owner = XCB_NONE;
+    xcb_timestamp_t ownerTime = XCB_CURRENT_TIME;
+    quint64 generation = 0;
+
+    quint64 targetsGeneration = kNoGeneration;
+    std::vector<xcb_atom_t> targets;
+    quint64 unresponsiveGeneration = kNoGeneration;
+    quint64 goneGeneration = kNoGeneration;
+
+    Session() = default;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    ~Session() {
+        if (window != XCB_NONE)
+            xcb_destroy_window(connection, window);
+        xcb_disconnect(connection);
+    }
+
+    static std::unique_ptr<Session> open();
+
+    xcb_atom_t property() const { return atoms[kProperty0 + propertyIndex]; }
+    bool broken() const { return xcb_connection_has_error(connection) != 0; }
+    bool unresponsive() const { return unresponsiveGeneration == generation; }
+    bool ownedHere() const {
+        return qtIdsKnown && owner != XCB_NONE && (owner & ~qtIdMask) == qtIdBase;
+    }
+
+    void setOwner(xcb_window_t newOwner, xcb_timestamp_t time) {
+        owner = newOwner;
+        ownerTime = time;
+        ++generation;
+    }
+
+    // Brings the owner up to date; false when the connection is lost.
+    bool refresh() {
+        if (broken())
+            return false;
+        while (Event event{xcb_poll_for_event(connection)})
+            absorb(*event, XCB_NONE);
+        if (!xfixes)
+            askOwner();
+        return !broken();
+    }
+
+    void askOwner() {
+        Owned<xcb_get_selection_owner_reply_t> reply{xcb_get_selection_owner_reply(
+            connection, xcb_get_selection_owner(connection, atoms[kClipboard]), nullptr)};
+        const xcb_window_t now = reply ? reply->owner : XCB_NONE;
+        if (now != owner)
+            setOwner(now, XCB_CURRENT_TIME);
+    }
+
+    // Takes note of an event that nobody waits for. `inUse` is the property a request in
+    // progress is receiving into.
+    void absorb(const xcb_generic_event_t& event, xcb_atom_t inUse) {
+        const uint8_t type = event.response_type & 0x7f;
+        if (xfixes && type == xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
+            const auto& notify =
+                reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
+            if (notify.selection != atoms[kClipboard])
+                return;
+            if (notify.subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER) {
+                setOwner(notify.owner, notify.selection_timestamp);
+            } else {
+                // The owner's window or connection is gone: it will not answer any more.
+                goneGeneration = generation;
+                setOwner(XCB_NONE, XCB_CURRENT_TIME);
+            }
+        } else if (type == XCB_SELECTION_NOTIFY) {
+            // A late answer to a request given up on: drop what it left on our window.
+            const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(event);
+            if (notify.requestor == window && notify.property != XCB_NONE &&
+                notify.property != inUse)
+                xcb_delete_property(connection, window, notify.property);
+        }
+    }
+
+    // Waits for the event `match` accepts, while keeping the owner up to date. Each call
+    // gives the owner the full patience again.
+    template <typename Match>
+    Event await(quint64 requestGeneration, xcb_atom_t inUse, Match match, Failure& failure) {
+        xcb_flush(connection);
+        const auto deadline = Clock::now() + kPatience;
+        const int fd = xcb_get_file_descriptor(connection);
+        for (;;) {
+            while (Event event{xcb_poll_for_event(connection)}) {
+                if (match(*event))
+                    return event;
+                absorb(*event, inUse);
+                if (goneGeneration == requestGeneration) {
+                    failure = Failure::OwnerGone;
+                    return nullptr;
+                }
+            }
+            if (broken()) {
+                failure = Failure::Broken;
+                return nullptr;
+            }
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) {
+                failure = Failure::TimedOut;
+                return nullptr;
+            }
+            pollfd ready{fd, POLLIN, 0};
+            ::poll(&ready, 1, static_cast<int>(left.count()));
+        }
+    }
+
+    // Gives up a request: an owner that timed out is not asked again in its generation, and
+    // whatever it may still send goes to a property we no longer read.
+    [[noreturn]] void abandon(quint64 requestGeneration, Failure failure) {
+        if (failure == Failure::TimedOut)
+            unresponsiveGeneration = requestGeneration;
+        if (failure != Failure::Broken)
+            retireProperty();
+        unavailable();
+    }
+
+    void retireProperty() { propertyIndex = (propertyIndex + 1) % kPropertyCount; }
+
+    struct Chunk {
+        xcb_atom_t type = XCB_NONE;
+        qsizetype length = 0;
+    };
+
+    // Appends the value of `prop` on our window to `out` and deletes it. Past `limit` bytes
+    // in all, the property is deleted unread and the transfer refused.
+    Chunk take(xcb_atom_t prop, qsizetype limit, QByteArray& out) {
+        Chunk chunk;
+        uint32_t offset = 0; // in 32-bit units, as the protocol counts
+        for (;;) {
+            const qsizetype room = limit - out.size();
+            const auto units = static_cast<uint32_t>(room / 4 + 1);
+            xcb_generic_error_t* error = nullptr;
+            Owned<xcb_get_property_reply_t> reply{
+                xcb_get_property_reply(connection,
+                                       xcb_get_property(connection, 1, window, prop,
+                                                        XCB_GET_PROPERTY_TYPE_ANY, offset, units),
+                                       &error)};
+            std::free(error);
+            if (!reply)
+                unavailable();
+            const int length = xcb_get_property_value_length(reply.get());
+            if (length > room) {
+                xcb_delete_property(connection, window, prop);
+                xcb_flush(connection);
+                unavailable();
+            }
+            out.append(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+            chunk.type = reply->type;
+            chunk.length += length;
+            if (reply->bytes_after == 0)
+                return chunk;
+            offset += static_cast<uint32_t>(length / 4);
+        }
+    }
+
+    // The owner's data for `target`, at most `limit` bytes, exactly as delivered.
+    QByteArray fetch(xcb_atom_t target, qsizetype limit) {
+        const quint64 requestGeneration = generation;
+        const xcb_atom_t prop = property();
+        xcb_convert_selection(connection, window, atoms[kClipboard], target, prop,
+                              XCB_CURRENT_TIME);
+        Failure failure{};
+        const Event answer = await(
+            requestGeneration, prop,
+            [&](const xcb_generic_event_t& event) {
+                if ((event.response_type & 0x7f) != XCB_SELECTION_NOTIFY)
+                    return false;
+                const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(event);
+                return notify.requestor == window && notify.selection == atoms[kClipboard] &&
+                       notify.target == target;
+            },
+            failure);
+        if (!answer)
+            abandon(requestGeneration, failure);
+        const xcb_atom_t delivered =
+            reinterpret_cast<const xcb_selection_notify_event_t&>(*answer).property;
+        if (delivered == XCB_NONE)
+            unavailable(); // refused
+
+        QByteArray data;
+        const xcb_atom_t type = take(delivered, limit, data).type;
+        if (type == XCB_NONE)
+            unavailable(); // announced, but nothing was stored
+        if (type != atoms[kIncr])
+            return data;
+        uint32_t announced = 0;
+        if (data.size() >= 4)
+            std::memcpy(&announced, data.constData(), sizeof announced);
+        return fetchIncrementally(requestGeneration, delivered, limit, announced);
+    }
+
+    // The INCR protocol: the owner writes one chunk at a time into our property and waits
+    // for us to delete it; an empty chunk ends the transfer. Deleting the INCR property
+    // (done by take) asked for the first chunk.
+    QByteArray fetchIncrementally(quint64 requestGeneration, xcb_atom_t prop, qsizetype limit,
+                                  uint32_t announced) {
+        QByteArray data;
+        const qsizetype expected = std::min<qsizetype>(announced, limit);
+        data.reserve(expected);
+        try {
+            for (;;) {
+                Failure failure{};
+                const Event event = await(
+                    requestGeneration, prop,
+                    [&](const xcb_generic_event_t& e) {
+                        if ((e.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                            return false;
+                        const auto& notify =
+                            reinterpret_cast<const xcb_property_notify_event_t&>(e);
+                        return notify.window == window && notify.atom == prop &&
+                               notify.state == XCB_PROPERTY_NEW_VALUE;
+                    },
+                    failure);
+                if (!event)
+                    abandon(requestGeneration, failure);
+                // A property that is not there is no chunk (a notice from earlier); an
+                // empty one is the end.
+                const Chunk chunk = take(prop, limit, data);
+                if (chunk.type != XCB_NONE && chunk.length == 0)
+                    break;
+            }
+        } catch (const HostError&) {
+            retireProperty();
+            throw;
+        }
+        // An owner that announced far more than it sent would leave us holding the space.
+        if (expected > data.size() + data.size() / 4 + 65536)
+            data.squeeze();
+        return data;
+    }
+
+    // The owner's targets, asked once per generation; empty when it did not tell.
+    const std::vector<xcb_atom_t>& currentTargets() {
+        if (targetsGeneration == generation)
+            return targets;
+        const quint64 requestGeneration = generation;
+        std::vector<xcb_atom_t> list;
+        if (owner != XCB_NONE && !unresponsive()) {
+            try {
+                const QByteArray bytes = fetch(atoms[kTargets], kTargetsLimit);
+                list.resize(static_cast<size_t>(bytes.size()) / sizeof(xcb_atom_t));
+                std::memcpy(list.data(), bytes.constData(), list.size() * sizeof(xcb_atom_t));
+            } catch (const HostError&) {
+                list.clear();
+            }
+        }
+        targets = std::move(list);
+        targetsGeneration = requestGeneration;
+        return targets;
+    }
+
+    xcb_atom_t textTarget(const std::vector<xcb_atom_t>& offered) const {
+        for (const xcb_atom_t target : textTargets)
+            if (std::find(offered.begin(), offered.end(), target) != offered.end())
+                return target;
+        return XCB_NONE;
+    }
+
+    const ImageKind* imageTarget(const std::vector<xcb_atom_t>& offered) const {
+        for (const ImageKind& kind : kImageKinds)
+            if (std::find(offered.begin(), offered.end(), atoms[kind.target]) != offered.end() &&
+                qtReads(kind.qtMime))
+                return &kind;
+        return nullptr;
+    }
+
+    // Ready to read from a foreign owner: throws when there is nobody to ask.
+    void requireOwner() {
+        if (!refresh() || owner == XCB_NONE)
+            unavailable();
+    }
+};
+
+std::unique_ptr<X11Clipboard::Session> X11Clipboard::Session::open() {
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return nullptr;
+    }
+    auto session = std::make_unique<Session>();
+    session->connection = connection;
+
+    xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screen.rem > 0; ++i)
+        xcb_screen_next(&screen);
+    if (screen.rem <= 0)
+        return nullptr;
+
+    // Everything asked at once, then the answers collected: a single wait for the server.
+    xcb_prefetch_extension_data(connection, &xcb_xfixes_id);
+    std::array<xcb_intern_atom_cookie_t, kNameCount> cookies{};
+    for (int i = 0; i < kNameCount; ++i)
+        cookies[i] = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(kNames[i])),
+                                     kNames[i]);
+    const xcb_window_t window = xcb_generate_id(connection);
+    const uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    const xcb_void_cookie_t created = xcb_create_window_checked(
+        connection, XCB_COPY_FROM_PARENT, window, screen.data->root, 0, 0, 1, 1, 0,
+        XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &eventMask);
+
+    bool interned = true;
+    for (int i = 0; i < kNameCount; ++i) {
+        Owned<xcb_intern_atom_reply_t> reply{
+            xcb_intern_atom_reply(connection, cookies[i], nullptr)};
+        interned = interned && reply;
+        session->atoms[i] = reply ? reply->atom : XCB_NONE;
+    }
+    if (Owned<xcb_generic_error_t> error{xcb_request_check(connection, created)})
+        return nullptr;
+    session->window = window;
+    if (!interned)
+        return nullptr;
+    const auto& a = session->atoms;
+    session->textTargets = {a[kUtf8String], a[kTextPlainUtf8], a[kTextPlain], XCB_ATOM_STRING,
+                            a[kText]};
+
+    // Follow the owner with XFixes when the server has it; select before asking the owner,
+    // so that no change between the two is missed.
+    const xcb_query_extension_reply_t* extension =
+        xcb_get_extension_data(connection, &xcb_xfixes_id);
+    if (extension && extension->present) {
+        Owned<xcb_xfixes_query_version_reply_t> version{xcb_xfixes_query_version_reply(
+            connection,
+            xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION,
+                                     XCB_XFIXES_MINOR_VERSION),
+            nullptr)};
+        if (version) {
+            session->xfixes = true;
+            session->xfixesFirstEvent = extension->first_event;
+            xcb_xfixes_select_selection_input(
+                connection, window, a[kClipboard],
+                XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                    XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                    XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        }
+    }
+    session->askOwner();
+
+#if QT_CONFIG(xcb)
+    if (qGuiApp) {
+        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+            if (xcb_connection_t* qt = x11->connection()) {
+                const xcb_setup_t* setup = xcb_get_setup(qt);
+                session->qtIdsKnown = true;
+                session->qtIdBase = setup->resource_id_base;
+                session->qtIdMask = setup->resource_id_mask;
+            }
+        }
+    }
+#endif
+
+    if (session->broken())
+        return nullptr;
+    return session;
+}
+
+std::unique_ptr<X11Clipboard> X11Clipboard::connect() {
+    std::unique_ptr<Session> session = Session::open();
+    if (!session)
+        return nullptr;
+    return std::unique_ptr<X11Clipboard>(new X11Clipboard(std::move(session)));
+}
+
+X11Clipboard::X11Clipboard(std::unique_ptr<Session> session) : m_session(std::move(session)) {}
+
+X11Clipboard::~X11Clipboard() = default;
+
+bool X11Clipboard::hasFormat(ClipFormat format) {
+    Session& s = *m_session;
+    if (!s.refresh() || s.owner == XCB_NONE)
+        return false;
+    if (s.ownedHere()) {
+        const QMimeData* data = ownMimeData();
+        return data && (format == ClipFormat::Text ? data->hasText() : data->hasImage());
+    }
+    const std::vector<xcb_atom_t>& offered = s.currentTargets();
+    return format == ClipFormat::Text ? s.textTarget(offered) != XCB_NONE
+                                      : s.imageTarget(offered) != nullptr;
+}
+
+QByteArray X11Clipboard::text() {
+    Session& s = *m_session;
+    s.requireOwner();
+    if (s.ownedHere()) {
+        const QMimeData* data = ownMimeData();
+        if (!data || !data->hasText())
+            unavailable();
+        return data->text().toUtf8();
+    }
+    if (s.unresponsive())
+        unavailable();
+    const xcb_atom_t target = s.textTarget(s.currentTargets());
+    if (target == XCB_NONE)
+        unavailable();
+    return s.fetch(target, kTextLimit);
+}
+
+QImage X11Clipboard::picture() {
+    Session& s = *m_session;
+    s.requireOwner();
+    if (s.ownedHere()) {
+        const QMimeData* data = ownMimeData();
+        if (!data || !data->hasImage())
+            unavailable();
+        const QImage image = qvariant_cast<QImage>(data->imageData());
+        if (image.isNull())
+            badPicture();
+        return image;
+    }
+    if (s.unresponsive())
+        unavailable();
+    const ImageKind* kind = s.imageTarget(s.currentTargets());
+    if (!kind)
+        unavailable();
+    return decode(s.fetch(s.atoms[kind->target], kImageLimit), kind->format);
+}
+
+void X11Clipboard::clear() {
+    Session& s = *m_session;
+    if (!s.refresh() || s.owner == XCB_NONE)
+        return;
+    // With the time the owner took the selection, the server ignores the request if a
+    // newer owner has come meanwhile.
+    xcb_set_selection_owner(s.connection, XCB_NONE, s.atoms[kClipboard], s.ownerTime);
+    xcb_flush(s.connection);
+    s.setOwner(XCB_NONE, XCB_CURRENT_TIME);
+}
+
+} // namespace host
