@@ -9,10 +9,12 @@
 #include "host/CommonDialog.h"
 #include "utilities/DefaultBitmapName.h"
 #include "utilities/DefaultTextFile.h"
+#include "utilities/DeleteCapturedFiles.h"
 
 #include <QMainWindow>
 #include <QTimer>
 
+class QAction;
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
@@ -45,10 +47,13 @@ public:
     void repaintWindow() override { repaint(); }
 
     // Members that other parts of the program and the tests reach.
+    QWidget* client = nullptr;
     QGroupBox* Options = nullptr;
     QRadioButton* Option1 = nullptr;
     QRadioButton* Option2 = nullptr;
     QRadioButton* Option3 = nullptr;
+    QLabel* Image1 = nullptr;
+    QLabel* Label5 = nullptr;
     QLabel* Label3 = nullptr;
     QPlainTextEdit* Text3 = nullptr;
     QLabel* Label4 = nullptr;
@@ -65,20 +70,37 @@ public:
 public Q_SLOTS:
     void Timer1_Timer();
     void Timer2_Timer();
-    void ctdd_Click();
-    void mcbdd_Click();
     void ready_Click();
+    void Image1_Click();
+    void ctdd_Click();
+    void mnucopal_Click();
+    void mcbdd_Click();
+    void mnucbmp_Click();
+    void mnucopalbmp_Click();
+    void mnucontent_Click();
+    void mnuabout_Click();
     void mnuexit_Click();
+
+protected:
+    // Key preview: keys pressed anywhere in the window reach it before its members.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Closing the window by its frame ends the program just as Exit does.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildWindow();
     void buildMenus();
+    void startfrm_KeyDown(int key);
+    QAction* addCommand(QWidget* menu, const char* name, const QString& caption,
+                        void (startfrm::*handler)());
 
     host::Host& m_host;
     Settings& m_settings;
+    bool m_loaded = false;
     QImage m_picture;
     DefaultTextFile m_defaultTextFile;
     DefaultBitmapName m_defaultBitmapName;
+    DeleteCapturedFiles m_deleteFiles;
     TextCapture m_textCapture;
     BitmapSave m_bitmapSave;
     BitmapPrint m_bitmapPrint;

@@ -1,0 +1,235 @@
+#include "app/Centring.h"
+#include "app/Settings.h"
+#include "app/startfrm.h"
+#include "tests/support/ScriptedHost.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainWindow : public ::testing::Test, protected ScriptedHost {
+protected:
+    Settings settings{files};
+    startfrm window{host, settings};
+
+    template <typename T = QWidget> T* member(const char* name) {
+        return window.findChild<T*>(QString::fromLatin1(name));
+    }
+};
+
+TEST_F(MainWindow, EveryMemberStandsWhereTheDesignPutsIt) {
+    struct Case {
+        const char* name;
+        int left, top, width, height; // twips
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Options", 0, 0, 3555, 1515, "Bitmap Options"},
+        {"Option1", 120, 360, 1935, 255, "Print to a printer"},
+        {"Option2", 120, 720, 1935, 255, "Save to a file"},
+        {"Option3", 120, 1080, 1935, 195, "Both Print + Save"},
+        {"Image1", 2640, 540, 480, 480, ""},
+        {"Label5", 2520, 1020, 855, 195, nullptr},
+        {"Label3", 0, 1500, 3495, 375, " Appended Text File Name:"},
+        {"Text3", 0, 1860, 3495, 585, ""},
+        {"Label4", 0, 2460, 3495, 375, " Saved Image File Name:"},
+        {"Text5", 0, 2820, 3495, 585, ""},
+        {"ready", 0, 3420, 3495, 915, "Minimize"},
+    };
+    for (const Case& c : cases) {
+        QWidget* w = member(c.name);
+        ASSERT_NE(w, nullptr) << c.name;
+        EXPECT_EQ(w->geometry(), QRect(c.left / 15, c.top / 15, c.width / 15, c.height / 15))
+            << c.name;
+        if (!c.text)
+            continue;
+        QString text;
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            text = b->text();
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            text = g->title();
+        else if (auto* l = qobject_cast<QLabel*>(w))
+            text = l->text();
+        else if (auto* e = qobject_cast<QPlainTextEdit*>(w))
+            text = e->toPlainText();
+        EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.name;
+    }
+    EXPECT_EQ(window.client->size(), QSize(230, 288));
+    EXPECT_FALSE(window.Label5->text().isEmpty());
+}
+
+TEST_F(MainWindow, FontsColoursAndIcon) {
+    const QFont standard = window.Label3->font();
+    EXPECT_EQ(standard.family(), QStringLiteral("MS Sans Serif"));
+    EXPECT_DOUBLE_EQ(standard.pointSizeF(), 8.25);
+    EXPECT_TRUE(standard.bold());
+    EXPECT_EQ(window.Option2->font(), standard);
+    const QFont minimize = window.ready->font();
+    EXPECT_EQ(minimize.family(), QStringLiteral("Times New Roman"));
+    EXPECT_DOUBLE_EQ(minimize.pointSizeF(), 15.75);
+    EXPECT_FALSE(minimize.bold());
+
+    EXPECT_EQ(window.client->palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_EQ(window.Option1->palette().color(QPalette::Window), QColor(192, 192, 192));
+    EXPECT_TRUE(window.Option1->autoFillBackground());
+    EXPECT_FALSE(window.Image1->pixmap().isNull());
+    EXPECT_EQ(window.Image1->pixmap().size(), QSize(32, 32));
+    EXPECT_EQ(window.Image1->cursor().shape(), Qt::BitmapCursor);
+    EXPECT_FALSE(window.windowIcon().isNull());
+}
+
+TEST_F(MainWindow, FrameOffersNoMinimiseMaximiseOrCloseAndHasAFixedSize) {
+    const Qt::WindowFlags flags = window.windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+}
+
+TEST_F(MainWindow, MenusAreExactlyTheDesignedTree) {
+    QStringList bar;
+    for (QAction* a : window.menuBar()->actions())
+        bar << a->objectName() + "=" + a->text();
+    EXPECT_EQ(bar, QStringList({"=Utilities", "=&Help", "mnuexit=E&xit"}));
+
+    auto items = [&](const char* menu) {
+        QStringList list;
+        for (QAction* a : member<QMenu>(menu)->actions())
+            list << (a->isSeparator() ? a->objectName() + "=-" : a->objectName() + "=" + a->text());
+        return list;
+    };
+    EXPECT_EQ(items("mnuutil"), QStringList({"ctdd=Change .TXT Default Name and Directory",
+                                             "mnucopal=&Delete  Single .&TXT File",
+                                             "mcbdd=Change .BMP Default Name and Directory",
+                                             "mnucbmp=Delete All Files XXXX1.BMP to XXXX99.BMP",
+                                             "mnucopalbmp=Delete  Single .&BMP File"}));
+    EXPECT_EQ(items("mnuhelp"), QStringList({"mnucontent=&Contents", "mnu1=-", "mnuabout=&About"}));
+    for (QAction* a : window.findChildren<QAction*>()) {
+        EXPECT_TRUE(a->shortcut().isEmpty()) << a->objectName().toStdString();
+        EXPECT_FALSE(a->isCheckable()) << a->objectName().toStdString();
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    }
+}
+
+TEST_F(MainWindow, EachMenuItemRunsItsCommand) {
+    ASSERT_TRUE(window.startfrm_Load());
+    struct Case {
+        const char* action;
+        const char* dialogTitle;
+    };
+    const Case cases[] = {
+        {"ctdd", "Save As"},
+        {"mnucopal", "Delete Single .txt File"},
+        {"mcbdd", "Save As"},
+        {"mnucbmp", "Delete All Bitmap Files in The Group"},
+        {"mnucopalbmp", "Delete Single Bitmap File"},
+    };
+    for (const Case& c : cases) {
+        dialogs.cancel();
+        member<QAction>(c.action)->trigger();
+        ASSERT_FALSE(dialogs.requests.isEmpty()) << c.action;
+        EXPECT_EQ(dialogs.requests.back().title, QString::fromUtf8(c.dialogTitle)) << c.action;
+        EXPECT_TRUE(dialogs.scriptDone()) << c.action;
+    }
+    EXPECT_THROW(member<QAction>("mnuexit")->trigger(), host::ProgramEnded);
+}
+
+TEST_F(MainWindow, StartsWithPrintSelectedEmptyStatusAndFocusOnMinimize) {
+    ASSERT_TRUE(window.startfrm_Load());
+    EXPECT_TRUE(window.Option1->isChecked());
+    EXPECT_TRUE(window.Text3->toPlainText().isEmpty());
+    EXPECT_TRUE(window.Text5->toPlainText().isEmpty());
+    EXPECT_EQ(window.Text1.text, QByteArray("Text1"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("CAPTORIX"));
+    EXPECT_TRUE(window.isVisible());
+    QApplication::setActiveWindow(&window);
+    EXPECT_EQ(window.focusWidget(), window.ready);
+
+    // Tab order: Minimize, the options, the two status boxes.
+    QStringList chain;
+    QWidget* w = window.ready;
+    for (int i = 0; i < 6; ++i) {
+        chain << w->objectName();
+        w = w->nextInFocusChain();
+        while (w->focusPolicy() == Qt::NoFocus || !w->isVisibleTo(&window))
+            w = w->nextInFocusChain();
+    }
+    EXPECT_EQ(chain, QStringList({"ready", "Option1", "Option2", "Option3", "Text3", "Text5"}));
+}
+
+TEST_F(MainWindow, StartUpRunsItsStepsInOrder) {
+    QStringList order;
+    files.before = [&](const QString& op, const QString& path) {
+        if (path.endsWith(QStringLiteral("CPTX3162.ini")))
+            order << "settings " + op + (window.isVisible() ? " shown" : " hidden") +
+                         (clipboard.log.contains("clear") ? " cleared" : "");
+    };
+    clipboard.setText("copied before the start");
+    ASSERT_TRUE(window.startfrm_Load());
+    // the clipboard cleared, then the window shown, then the settings loaded
+    ASSERT_FALSE(order.isEmpty());
+    EXPECT_EQ(order.first(), QStringLiteral("settings read shown cleared"));
+    EXPECT_TRUE(clipboard.empty());
+    EXPECT_EQ(settings.textCaptureFile, dir.file("screen.TXT"));
+}
+
+TEST_F(MainWindow, ASecondInstanceEndsSilentlyBeforeDoingAnything) {
+    program.anotherInstance = true;
+    clipboard.setText("belongs to the first instance");
+    EXPECT_FALSE(window.startfrm_Load());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(clipboard.log.isEmpty());
+    EXPECT_TRUE(files.log.isEmpty());
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+TEST_F(MainWindow, TicksWaitForTheStartUpToFinish) {
+    clipboard.setText("too early");
+    window.Timer1_Timer();
+    EXPECT_TRUE(clipboard.log.isEmpty()) << "a tick before the settings are loaded";
+    ASSERT_TRUE(window.startfrm_Load());
+    clipboard.setText("in time");
+    window.Timer1_Timer();
+    EXPECT_EQ(TempDir::readAll(dir.file("screen.TXT")), QByteArray("in time\r\n"));
+}
+
+TEST_F(MainWindow, CentresByTheFormulaAlsoOnAScreenSmallerThanTheWindow) {
+    struct Case {
+        QSize screen, window;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {{1920, 1080}, {230, 310}, {845, 385}},
+        {{1921, 1081}, {230, 310}, {846, 386}}, // the half is passed on and rounded
+        {{200, 150}, {230, 310}, {-15, -80}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(centredPosition(c.screen, c.window), c.expected);
+}
+
+TEST_F(MainWindow, ExitCloseMinimizeAndKeys) {
+    ASSERT_TRUE(window.startfrm_Load());
+    window.ready->click();
+    EXPECT_TRUE(window.isMinimized());
+    window.restoreWindow();
+    EXPECT_FALSE(window.isMinimized());
+
+    EXPECT_THROW(window.mnuexit_Click(), host::ProgramEnded);
+    EXPECT_THROW(window.close(), host::ProgramEnded);
+    EXPECT_EQ(program.endCalls, 2);
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+#include "utilities/DeleteCapturedFiles.h"
+
+#include "app/Identity.h"
+#include "app/Settings.h"
+#include "host/CommonDialog.h"
+#include "host/Host.h"
+#include "host/HostError.h"
+
+namespace {
+
+constexpr int kFirstNumber = 1;
+constexpr int kLastNumber = 99;
+
+QString numbered(const QString& base, int number) {
+    return base + QString::number(number) + QStringLiteral(".BMP");
+}
+
+} // namespace
+
+DeleteCapturedFiles::DeleteCapturedFiles(host::Host& host, Settings& settings,
+                                         host::CommonDialog& CommonDialog1)
+    : m_host(host), m_settings(settings), m_CommonDialog1(CommonDialog1) {}
+
+void DeleteCapturedFiles::mnucopal_Click() {
+    deleteSingle(QStringLiteral("Delete Single .txt File"), m_settings.textCaptureFile,
+                 QStringLiteral("Text (*.txt)|*.txt"));
+}
+
+void DeleteCapturedFiles::mnucopalbmp_Click() {
+    deleteSingle(QStringLiteral("Delete Single Bitmap File"), m_settings.bitmapBaseName,
+                 QStringLiteral("Bitmap (*.bmp)|*.bmp"));
+}
+
+void DeleteCapturedFiles::mnucbmp_Click() {
+    const std::optional<QString> chosen =
+        choose(QStringLiteral("Delete All Bitmap Files in The Group"), m_settings.bitmapBaseName,
+               QStringLiteral("Pictures(*.bmp)|*.bmp"));
+    if (!chosen)
+        return;
+    const QString base = groupBase(*chosen);
+    if (!confirmed(QStringLiteral("Are you sure you want to delete all the bitmap files from ") +
+                   numbered(base, kFirstNumber) + QStringLiteral(" to ") +
+                   numbered(base, kLastNumber) + QStringLiteral(" ? ? ?")))
+        return;
+    // Exactly the names the question gave, in order: no pattern, no other spelling of the
+    // extension. Whatever is missing or cannot go is skipped.
+    for (int n = kFirstNumber; n <= kLastNumber; ++n)
+        deleteQuietly(numbered(base, n));
+}
+
+QString DeleteCapturedFiles::groupBase(const QString& chosen) {
+    // Counted in characters: a character outside the basic plane is one, not two.
+    qsizetype pos = chosen.size();
+    for (int counted = 0; counted < 4; ++counted) {
+        if (pos == 0)
+            return chosen;
+        --pos;
+        if (pos > 0 && chosen.at(pos).isLowSurrogate() && chosen.at(pos - 1).isHighSurrogate())
+            --pos;
+    }
+    return chosen.at(pos) == QLatin1Char('.') ? chosen.left(pos) : chosen;
+}
+
+void DeleteCapturedFiles::deleteSingle(const QString& title, const QString& preset,
+                                       const QString& filter) {
+    const std::optional<QString> chosen = choose(title, preset, filter);
+    if (!chosen || chosen->isEmpty())
+        return;
+    if (!confirmed(QStringLiteral("Are you sure you want to delete ") + *chosen +
+                   QStringLiteral(" file?")))
+        return;
+    deleteQuietly(*chosen);
+}
+
+std::optional<QString> DeleteCapturedFiles::choose(const QString& title, const QString& preset,
+                                                   const QString& filter) {
+    m_CommonDialog1.DialogTitle = title;
+    m_CommonDialog1.FileName = preset;
+    m_CommonDialog1.Filter = filter;
+    try {
+        m_CommonDialog1.ShowOpen();
+    } catch (const host::HostError& error) {
+        if (error.number() == host::ErrorNumber::DialogCancelled)
+            return std::nullopt;
+        // Told, then on with the name the dialog still holds: the preset, which the
+        // question then offers to delete.
+        showFailure(error);
+    }
+    return m_CommonDialog1.FileName;
+}
+
+bool DeleteCapturedFiles::confirmed(const QString& question) {
+    try {
+        return m_host.messageBox.show(question, host::style::YesNoQuestion,
+                                      identity::productName) == host::answer::Yes;
+    } catch (const host::HostError& error) {
+        // A question that could not be asked has no Yes: the failure is shown and nothing
+        // is deleted.
+        if (error.number() != host::ErrorNumber::DialogCancelled)
+            showFailure(error);
+        return false;
+    }
+}
+
+void DeleteCapturedFiles::deleteQuietly(const QString& path) {
+    try {
+        // Files::remove never deletes a folder, nor the folder a link points to; a link
+        // itself goes, and its target stays.
+        m_host.files.remove(path);
+    } catch (const host::HostError&) {
+        // Missing, write-protected or busy: left as it is, without a word.
+    }
+}
+
+void DeleteCapturedFiles::showFailure(const host::HostError& error) {
+    try {
+        m_host.messageBox.show(error.text(), host::style::Ok, identity::productName);
+    } catch (const host::HostError&) {
+        // Nothing more can be said: the command goes on.
+    }
+}

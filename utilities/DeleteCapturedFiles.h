@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class Settings;
+namespace host {
+class CommonDialog;
+class HostError;
+struct Host;
+} // namespace host
+
+// The three delete commands of the Utilities menu: one text file, one bitmap file, or a
+// whole numbered group of bitmaps. Each offers an Open dialog preset with the current
+// setting, asks before it deletes, and deletes only what the question named. The settings
+// and the bitmap counter are read, never changed.
+class DeleteCapturedFiles final {
+public:
+    DeleteCapturedFiles(host::Host& host, Settings& settings, host::CommonDialog& CommonDialog1);
+
+    // "&Delete  Single .&TXT File"
+    void mnucopal_Click();
+    // "Delete  Single .&BMP File"
+    void mnucopalbmp_Click();
+    // "Delete All Files XXXX1.BMP to XXXX99.BMP"
+    void mnucbmp_Click();
+
+    // The base of the numbered group a chosen name stands for: the name less its last four
+    // characters when the fourth from the end is a dot, otherwise the whole name. A number
+    // in front of the extension stays ("screen12.BMP" gives "screen12").
+    static QString groupBase(const QString& chosen);
+
+private:
+    // Presets and runs the Open dialog. The chosen name (the preset when the dialog
+    // failed), or nothing when the user cancelled.
+    std::optional<QString> choose(const QString& title, const QString& preset,
+                                  const QString& filter);
+    // Asks the confirmation question; true only for the answer Yes.
+    bool confirmed(const QString& question);
+    void deleteSingle(const QString& title, const QString& preset, const QString& filter);
+    void deleteQuietly(const QString& path);
+    void showFailure(const host::HostError& error);
+
+    host::Host& m_host;
+    Settings& m_settings;
+    host::CommonDialog& m_CommonDialog1;
+};
