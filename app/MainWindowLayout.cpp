@@ -3,6 +3,7 @@
 #include "app/ProgramIcon.h"
 #include "app/Twips.h"
 #include "app/startfrm.h"
+#include "info/ProductInfo.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -92,7 +93,7 @@ void startfrm::buildWindow() {
         Image1_Click();
     };
     Image1 = icon;
-    Label5 = new QLabel(QStringLiteral("Captorix"), Options);
+    Label5 = new QLabel(product_info::publisherShortName, Options);
     place(Label5, "Label5", twips::rect(2520, 1020, 855, 195));
 
     Label3 = new QLabel(QStringLiteral(" Appended Text File Name:"), client);

@@ -1,4 +1,5 @@
 #include "app/Identity.h"
+#include "app/ProgramIcon.h"
 #include "app/Settings.h"
 #include "app/startfrm.h"
 #include "host/qt/QtHost.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("captorix"));
+    QApplication::setWindowIcon(program_icon::icon());
 
     host::QtHost desktop({identity::productName, QStringLiteral("captorix.lock")});
     host::Host services = desktop.services();

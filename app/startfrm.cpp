@@ -6,6 +6,8 @@
 #include "app/Settings.h"
 #include "host/Host.h"
 #include "host/HostError.h"
+#include "info/HelpContents.h"
+#include "info/Instructions.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,7 +18,7 @@
 #include <QScreen>
 
 startfrm::startfrm(host::Host& host, Settings& settings)
-    : CommonDialog1(host.fileDialog), m_host(host), m_settings(settings),
+    : CommonDialog1(host.fileDialog, host.help), m_host(host), m_settings(settings),
       m_defaultTextFile(host, settings, CommonDialog1),
       m_defaultBitmapName(host, settings, CommonDialog1),
       m_deleteFiles(host, settings, CommonDialog1),
@@ -26,7 +28,7 @@ startfrm::startfrm(host::Host& host, Settings& settings)
       m_watcher(host.clipboard, *this, m_textCapture,
                 ClipboardWatcher::Steps{[this] { return m_bitmapSave.run(); },
                                         [this] {
-                                            m_bitmapPrint.run();
+                                            return m_bitmapPrint.run();
                                         }}) {
     setWindowIcon(program_icon::icon());
     buildWindow();
@@ -98,6 +100,7 @@ void startfrm::Timer1_Timer() {
 }
 
 void startfrm::Timer2_Timer() {
+    m_aboutBox.closeAboutBox();
     repaint();
     Timer2.stop();
 }
@@ -128,7 +131,9 @@ void startfrm::ready_Click() {
     setWindowState(windowState() | Qt::WindowMinimized);
 }
 
-void startfrm::Image1_Click() {}
+void startfrm::Image1_Click() {
+    info::Image1_Click(m_host.messageBox);
+}
 
 void startfrm::ctdd_Click() {
     m_defaultTextFile.ctdd_Click();
@@ -150,9 +155,13 @@ void startfrm::mnucopalbmp_Click() {
     m_deleteFiles.mnucopalbmp_Click();
 }
 
-void startfrm::mnucontent_Click() {}
+void startfrm::mnucontent_Click() {
+    info::showHelpContents(CommonDialog1, m_settings);
+}
 
-void startfrm::mnuabout_Click() {}
+void startfrm::mnuabout_Click() {
+    m_aboutBox.mnuabout_Click();
+}
 
 void startfrm::mnuexit_Click() {
     m_host.program.endNow();

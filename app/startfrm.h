@@ -7,6 +7,7 @@
 #include "capture/RememberedText.h"
 #include "capture/TextCapture.h"
 #include "host/CommonDialog.h"
+#include "info/AboutBoxHost.h"
 #include "utilities/DefaultBitmapName.h"
 #include "utilities/DefaultTextFile.h"
 #include "utilities/DeleteCapturedFiles.h"
@@ -105,4 +106,5 @@ private:
     BitmapSave m_bitmapSave;
     BitmapPrint m_bitmapPrint;
     ClipboardWatcher m_watcher;
+    AboutBoxHost m_aboutBox;
 };

@@ -20,12 +20,13 @@ Form2& BitmapPrint::form2() {
     return *m_form2;
 }
 
-void BitmapPrint::run() {
+bool BitmapPrint::run() {
     bool offered = false;
     try {
         offered = m_host.clipboard.hasFormat(host::ClipFormat::Bitmap);
     } catch (const host::HostError&) {
     }
+    bool emptied = false;
     if (offered) {
         try {
             m_pollTimer.stop();
@@ -34,19 +35,21 @@ void BitmapPrint::run() {
             m_view.setPicture(m_host.clipboard.picture());
             // Emptied before printing starts: each bitmap is printed at most once.
             m_host.clipboard.clear();
+            emptied = true;
             window.showPicture(m_view.picture());
-            window.showMaximized();
+            window.showCoveringScreen();
             m_view.repaintWindow();
             m_host.printer.printWindow(window);
             window.hide();
         } catch (const host::HostError&) {
-            // Cut short: polling stays off until the watchdog's next tick.
-            return;
+            // Cut short, silently: polling stays off until the watchdog's next tick.
+            return emptied;
         }
     }
     m_pollTimer.start();
     if (m_form2)
         m_form2->Timer1.stop();
+    return emptied;
 }
 
 void BitmapPrint::watchdog() {

@@ -17,7 +17,10 @@ public:
     BitmapPrint(host::Host& host, CaptureView& view, QTimer& pollTimer);
     ~BitmapPrint();
 
-    void run();
+    // One run of the print routine. True when it took the clipboard's bitmap and so has
+    // emptied the clipboard itself, before printing (also when the printing then failed):
+    // whatever is on the clipboard afterwards was put there while it printed.
+    bool run();
     // The watchdog's tick.
     void watchdog();
 

@@ -34,8 +34,8 @@ void ClipboardWatcher::poll() {
         if (offered && m_steps.saveBitmap() == TickStep::TickEnded)
             return;
     }
-    if (printsBitmaps(option) && m_steps.printBitmap)
-        m_steps.printBitmap();
+    if (printsBitmaps(option) && m_steps.printBitmap && m_steps.printBitmap())
+        return;
 
     try {
         m_clipboard.clear();

@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class QImage;
 class QLabel;
 
 // The print window: borderless and maximised, it shows the bitmap being printed at its
@@ -17,7 +18,11 @@ public:
     // The picture holder at (0, 0), sized to its picture.
     QLabel* Picture1 = nullptr;
     // The watchdog: switches polling back on after a print run that was cut short.
+    // 10,000 ms, off until a print run starts.
     QTimer Timer1;
 
+    // Puts the picture into Picture1, which takes its size and stays at the top-left corner.
     void showPicture(const QImage& picture);
+    // Shows the window maximised over the whole screen, without waiting for anything.
+    void showCoveringScreen();
 };

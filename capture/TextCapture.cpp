@@ -36,17 +36,19 @@ TickStep TextCapture::run() {
     if (text == m_Text1.text)
         return TickStep::Continue;
 
-    // Remembered before writing; given back if the write fails, so that the text still on
-    // the clipboard is captured once a file that can be written has been chosen.
-    QByteArray before = std::exchange(m_Text1.text, text);
+    // Remembered once it is in the file: after a failed write the text still on the clipboard
+    // is new, and is captured once a file that can be written has been chosen. The line is
+    // the text itself with CR LF added in place, and the text is remembered by cutting them
+    // off again: a text of many megabytes is never copied on its way to the file.
     m_Timer1.stop();
+    text.append("\r\n", 2);
     try {
-        text.append("\r\n", 2);
         m_host.files.append(m_settings.textCaptureFile, text);
     } catch (const host::HostError&) {
-        m_Text1.text = std::move(before);
         return failed();
     }
+    text.chop(2);
+    m_Text1.text = std::move(text);
     m_view.showAppendedTextFile(m_settings.textCaptureFile);
     m_Timer1.start();
     return TickStep::Continue;

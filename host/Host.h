@@ -3,6 +3,7 @@
 #include "host/Clipboard.h"
 #include "host/FileDialog.h"
 #include "host/Files.h"
+#include "host/HelpViewer.h"
 #include "host/MessageBox.h"
 #include "host/PictureFiles.h"
 #include "host/Program.h"
@@ -20,6 +21,7 @@ struct Host {
     FileDialog& fileDialog;
     MessageBox& messageBox;
     WindowPrinter& printer;
+    HelpViewer& help;
     Program& program;
 };
 

@@ -60,7 +60,7 @@ void DefaultBitmapName::choose(Rejection& rejection, bool& askedUser) {
         const QString returned = m_CommonDialog1.FileName;
         if (returned == m_settings.bitmapBaseName) {
             // The same name again: kept as it is, numbering goes on.
-            m_settings.saveSettings();
+            store();
             return;
         }
         const bitmap_name::Checked checked = bitmap_name::check(returned);
@@ -75,7 +75,16 @@ void DefaultBitmapName::choose(Rejection& rejection, bool& askedUser) {
         }
         m_settings.bitmapCounter = QStringLiteral("0");
         m_settings.bitmapBaseName = checked.candidate;
-        m_settings.saveSettings();
+        store();
         return;
+    }
+}
+
+void DefaultBitmapName::store() {
+    try {
+        m_settings.saveSettings();
+    } catch (const host::HostError& error) {
+        // Not retried: the name holds for this run, and the user learns it was not kept.
+        m_host.messageBox.show(error.text(), host::style::Ok, identity::productName);
     }
 }

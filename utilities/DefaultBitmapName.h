@@ -24,6 +24,8 @@ private:
     enum class Rejection { None, Digit, TooLong };
     // One run from reading the settings to storing a name; raises what fails.
     void choose(Rejection& rejection, bool& askedUser);
+    // Saves both settings; a file that cannot be written is reported once.
+    void store();
 
     host::Host& m_host;
     Settings& m_settings;

@@ -45,8 +45,9 @@ QString QtFileDialog::run(const FileDialogRequest& request) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
     } else {
+        // A typed name need not exist: the delete commands take a group's base name.
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setFileMode(QFileDialog::AnyFile);
     }
     const QStringList filters = qtFilters(request.filter);
     if (!filters.isEmpty())

@@ -4,6 +4,7 @@
 #include "host/posix/PosixFiles.h"
 #include "host/qt/QtClipboard.h"
 #include "host/qt/QtFileDialog.h"
+#include "host/qt/QtHelpViewer.h"
 #include "host/qt/QtMessageBox.h"
 #include "host/qt/QtProgram.h"
 #include "host/qt/QtWindowPrinter.h"
@@ -22,9 +23,10 @@ struct QtHost::Services {
     QtMessageBox messageBox;
     QtProgram program;
     QtWindowPrinter printer;
+    QtHelpViewer help;
 
     explicit Services(const Config& config)
-        : messageBox(config.defaultTitle), program(config.lockName) {}
+        : messageBox(config.defaultTitle), program(config.lockName), help(config.defaultTitle) {}
 };
 
 QtHost::QtHost(const Config& config) : m_services(std::make_unique<Services>(config)) {
@@ -39,7 +41,7 @@ QtHost::~QtHost() = default;
 Host QtHost::services() {
     Services& s = *m_services;
     return Host{*s.clipboard, s.files,   s.pictures, s.fileDialog,
-                s.messageBox, s.printer, s.program};
+                s.messageBox, s.printer, s.help,     s.program};
 }
 
 std::optional<QString> QtHost::prepareDisplay() {

@@ -29,6 +29,9 @@ void QtWindowPrinter::printWindow(QWidget& window) {
     QSize fitted = image.size().scaled(page.size(), Qt::KeepAspectRatio);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRect(page.topLeft(), fitted), image);
+    // The job goes to the spooler as the painter ends. Qt does not report a queue that
+    // refuses it then (one that no longer accepts jobs): such a page is lost unseen, and
+    // the print counts as done.
     if (!painter.end() || printer.printerState() == QPrinter::Error)
         throw HostError(ErrorNumber::PrinterError);
 }

@@ -4,6 +4,7 @@
 #include "host/x11/X11Clipboard.h"
 
 #include "host/HostError.h"
+#include "tests/support/XcbOwner.h"
 #include "tests/support/Xclip.h"
 
 #include <QBuffer>
@@ -15,18 +16,12 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
-#include <xcb/xcb.h>
-
 #include <gtest/gtest.h>
 
-#include <poll.h>
-
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -94,124 +89,6 @@ QByteArray pngHeader(quint32 width, quint32 height) {
     appendBigEndian(png, crc32(chunk));
     return png;
 }
-
-xcb_atom_t intern(xcb_connection_t* connection, const QByteArray& name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection,
-        xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.constData()),
-        nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
-    std::free(reply);
-    return atom;
-}
-
-// A CLIPBOARD owner on a connection of its own. It lists the given targets in TARGETS
-// and, depending on its behaviour, serves them, refuses every one of them, or never reads
-// a request at all.
-class TestOwner final {
-public:
-    enum class Behaviour { Serve, Refuse, Ignore };
-    struct Offer {
-        QByteArray target;
-        QByteArray data;
-    };
-
-    TestOwner(std::vector<Offer> offers, Behaviour behaviour) : m_behaviour(behaviour) {
-        m_connection = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(m_connection))
-            return;
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
-        m_window = xcb_generate_id(m_connection);
-        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-        m_clipboard = intern(m_connection, "CLIPBOARD");
-        m_targets = intern(m_connection, "TARGETS");
-        for (Offer& offer : offers)
-            m_offers.push_back({intern(m_connection, offer.target), std::move(offer.data)});
-
-        xcb_set_selection_owner(m_connection, m_window, m_clipboard, XCB_CURRENT_TIME);
-        xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
-            m_connection, xcb_get_selection_owner(m_connection, m_clipboard), nullptr);
-        m_owns = owner && owner->owner == m_window;
-        std::free(owner);
-        if (m_behaviour != Behaviour::Ignore)
-            m_thread = std::thread([this] { serve(); });
-    }
-
-    ~TestOwner() {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        xcb_disconnect(m_connection);
-    }
-
-    TestOwner(const TestOwner&) = delete;
-    TestOwner& operator=(const TestOwner&) = delete;
-
-    bool owns() const { return m_owns; }
-
-private:
-    struct Served {
-        xcb_atom_t target;
-        QByteArray data;
-    };
-
-    void serve() {
-        const int fd = xcb_get_file_descriptor(m_connection);
-        while (!m_stop && !xcb_connection_has_error(m_connection)) {
-            pollfd ready{fd, POLLIN, 0};
-            ::poll(&ready, 1, 20);
-            while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
-                if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST)
-                    answer(*reinterpret_cast<xcb_selection_request_event_t*>(event));
-                std::free(event);
-            }
-        }
-    }
-
-    void answer(const xcb_selection_request_event_t& request) {
-        xcb_atom_t property = XCB_NONE;
-        if (request.target == m_targets) {
-            std::vector<xcb_atom_t> list{m_targets};
-            for (const Served& offer : m_offers)
-                list.push_back(offer.target);
-            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor,
-                                request.property, XCB_ATOM_ATOM, 32,
-                                static_cast<uint32_t>(list.size()), list.data());
-            property = request.property;
-        } else if (m_behaviour == Behaviour::Serve) {
-            for (const Served& offer : m_offers) {
-                if (offer.target != request.target)
-                    continue;
-                xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor,
-                                    request.property, offer.target, 8,
-                                    static_cast<uint32_t>(offer.data.size()),
-                                    offer.data.constData());
-                property = request.property;
-            }
-        }
-        xcb_selection_notify_event_t notify{};
-        notify.response_type = XCB_SELECTION_NOTIFY;
-        notify.time = request.time;
-        notify.requestor = request.requestor;
-        notify.selection = request.selection;
-        notify.target = request.target;
-        notify.property = property;
-        xcb_send_event(m_connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char*>(&notify));
-        xcb_flush(m_connection);
-    }
-
-    Behaviour m_behaviour;
-    xcb_connection_t* m_connection = nullptr;
-    xcb_window_t m_window = XCB_NONE;
-    xcb_atom_t m_clipboard = XCB_NONE;
-    xcb_atom_t m_targets = XCB_NONE;
-    std::vector<Served> m_offers;
-    bool m_owns = false;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 class X11ClipboardTest : public ::testing::Test {
 protected:
@@ -360,7 +237,7 @@ TEST_F(X11ClipboardTest, PictureAtTheSizeLimitIsDecoded) {
 }
 
 TEST_F(X11ClipboardTest, PreferredTargetIsRead) {
-    using Offer = TestOwner::Offer;
+    using Offer = XcbOwner::Offer;
     const QImage first = sample(5, 4);
     const QImage second = sample(4, 5);
     struct Case {
@@ -393,7 +270,7 @@ TEST_F(X11ClipboardTest, PreferredTargetIsRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestOwner owner(c.offers, TestOwner::Behaviour::Serve);
+        XcbOwner owner(c.offers, XcbOwner::Behaviour::Serve);
         ASSERT_TRUE(owner.owns());
         EXPECT_EQ(clipboard->hasFormat(ClipFormat::Text), c.text.has_value());
         EXPECT_EQ(clipboard->hasFormat(ClipFormat::Bitmap), c.picture.has_value());
@@ -407,8 +284,8 @@ TEST_F(X11ClipboardTest, PreferredTargetIsRead) {
 }
 
 TEST_F(X11ClipboardTest, RefusedConversionIsUnavailable) {
-    TestOwner owner({{"UTF8_STRING", "never sent"}, {"image/png", encoded(sample(3, 3), "PNG")}},
-                    TestOwner::Behaviour::Refuse);
+    XcbOwner owner({{"UTF8_STRING", "never sent"}, {"image/png", encoded(sample(3, 3), "PNG")}},
+                    XcbOwner::Behaviour::Refuse);
     ASSERT_TRUE(owner.owns());
     EXPECT_TRUE(clipboard->hasFormat(ClipFormat::Text));
     EXPECT_EQ(errorOf([&] { clipboard->text(); }), ErrorNumber::ClipboardUnavailable);
@@ -417,7 +294,7 @@ TEST_F(X11ClipboardTest, RefusedConversionIsUnavailable) {
 
 TEST_F(X11ClipboardTest, SilentOwnerIsGivenUpAndClearedAway) {
     {
-        TestOwner owner({{"UTF8_STRING", "never sent"}}, TestOwner::Behaviour::Ignore);
+        XcbOwner owner({{"UTF8_STRING", "never sent"}}, XcbOwner::Behaviour::Ignore);
         ASSERT_TRUE(owner.owns());
         EXPECT_FALSE(clipboard->hasFormat(ClipFormat::Text));
         EXPECT_FALSE(clipboard->hasFormat(ClipFormat::Bitmap));

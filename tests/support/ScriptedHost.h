@@ -5,6 +5,7 @@
 #include "host/fake/FailingFiles.h"
 #include "host/fake/FakeClipboard.h"
 #include "host/fake/FakeFileDialog.h"
+#include "host/fake/FakeHelpViewer.h"
 #include "host/fake/FakeMessageBox.h"
 #include "host/fake/FakePrinter.h"
 #include "host/fake/FakeProgram.h"
@@ -16,8 +17,8 @@
 struct ScriptedHost {
     explicit ScriptedHost(host::Clipboard* realClipboard = nullptr,
                           host::WindowPrinter* realPrinter = nullptr)
-        : host{realClipboard ? *realClipboard : clipboard, files,  pictures, dialogs, boxes,
-               realPrinter ? *realPrinter : printer,       program} {}
+        : host{realClipboard ? *realClipboard : clipboard, files, pictures, dialogs, boxes,
+               realPrinter ? *realPrinter : printer,       help,  program} {}
 
     TempDir dir;
     host::PosixFiles disk;
@@ -27,6 +28,7 @@ struct ScriptedHost {
     host::FakeFileDialog dialogs;
     host::FakeMessageBox boxes;
     host::FakePrinter printer;
+    host::FakeHelpViewer help;
     host::FakeProgram program{dir.path()};
     host::Host host;
 };

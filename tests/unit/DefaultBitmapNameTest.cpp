@@ -24,7 +24,7 @@ class ChangeBitmapName : public ::testing::Test, protected ScriptedHost {
 protected:
     ProgramPaths paths = ProgramPaths::fromReportedFolder(dir.path());
     Settings settings{files, paths};
-    host::CommonDialog CommonDialog1{dialogs};
+    host::CommonDialog CommonDialog1{dialogs, help};
     DefaultBitmapName command{host, settings, CommonDialog1};
 
     const QString base = QStringLiteral("/pics/screen");
@@ -186,6 +186,11 @@ TEST_F(ChangeBitmapName, ASettingsFileThatCannotBeUsedEndsTheCommandOnce) {
         EXPECT_EQ(boxes.shown.size(), c.dialogShown ? 2 : 1) << c.name;
         EXPECT_EQ(dialogs.requests.size(), c.dialogShown ? 1 : 0) << c.name;
         EXPECT_TRUE(dialogs.scriptDone()) << c.name;
+        if (c.dialogShown) {
+            // the choice holds for this run although it could not be stored
+            EXPECT_EQ(settings.bitmapBaseName, QStringLiteral("/pics/abc")) << c.name;
+            EXPECT_EQ(settings.bitmapCounter, QStringLiteral("0")) << c.name;
+        }
     }
 }
 

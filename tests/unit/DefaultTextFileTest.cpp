@@ -17,7 +17,7 @@ class ChangeTextFile : public ::testing::Test, protected ScriptedHost {
 protected:
     ProgramPaths paths = ProgramPaths::fromReportedFolder(dir.path());
     Settings settings{files, paths};
-    host::CommonDialog CommonDialog1{dialogs};
+    host::CommonDialog CommonDialog1{dialogs, help};
     DefaultTextFile command{host, settings, CommonDialog1};
 
     const QString base = QStringLiteral("/pics/shot");

@@ -40,7 +40,7 @@ class DeleteFiles : public ::testing::Test, protected ScriptedHost {
 protected:
     ProgramPaths paths = ProgramPaths::fromReportedFolder(dir.path());
     Settings settings{files, paths};
-    host::CommonDialog CommonDialog1{dialogs};
+    host::CommonDialog CommonDialog1{dialogs, help};
     DeleteCapturedFiles command{host, settings, CommonDialog1};
 
     const QString textFile = dir.file(QStringLiteral("screen.TXT"));

@@ -147,6 +147,59 @@ TEST_F(MainWindow, EachMenuItemRunsItsCommand) {
     EXPECT_THROW(member<QAction>("mnuexit")->trigger(), host::ProgramEnded);
 }
 
+TEST_F(MainWindow, F1WithAnyShiftStateOpensTheHelpContentsAndOtherKeysDoNothing) {
+    ASSERT_TRUE(window.startfrm_Load());
+    const host::HelpRequest contents{settings.paths().helpFile, 257, "contents"};
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QWidget* target;
+        bool opens;
+    };
+    const Case cases[] = {
+        {Qt::Key_F1, Qt::NoModifier, window.ready, true},
+        {Qt::Key_F1, Qt::ShiftModifier, window.Text3, true},
+        {Qt::Key_F1, Qt::ControlModifier | Qt::AltModifier, window.Option2, true},
+        {Qt::Key_F2, Qt::NoModifier, window.ready, false},
+        {Qt::Key_A, Qt::NoModifier, window.ready, false},
+    };
+    for (const Case& c : cases) {
+        help.requests.clear();
+        QTest::keyClick(c.target, c.key, c.modifiers);
+        if (c.opens) {
+            EXPECT_EQ(help.requests, QList<host::HelpRequest>{contents}) << c.key;
+        } else {
+            EXPECT_TRUE(help.requests.isEmpty()) << c.key;
+        }
+    }
+    help.requests.clear();
+    member<QAction>("mnucontent")->trigger();
+    EXPECT_EQ(help.requests, QList<host::HelpRequest>{contents});
+}
+
+int openAboutBoxes() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return static_cast<int>(std::count_if(windows.begin(), windows.end(), [](QWidget* w) {
+        return w->objectName() == QLatin1String("AboutBox") && w->isVisible();
+    }));
+}
+
+TEST_F(MainWindow, TheIconListsTheCaptureKeysAndAboutOpensOneBoxThatTheStartUpTimerCloses) {
+    ASSERT_TRUE(window.startfrm_Load());
+    QTest::mouseClick(window.Image1, Qt::LeftButton);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].prompt.startsWith("1. Print Active Windows- Press"));
+    EXPECT_EQ(boxes.shown[0].style, 0);
+
+    member<QAction>("mnuabout")->trigger();
+    member<QAction>("mnuabout")->trigger();
+    EXPECT_EQ(openAboutBoxes(), 1);
+    window.Timer2_Timer();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(openAboutBoxes(), 0);
+    EXPECT_FALSE(window.Timer2.isActive());
+}
+
 TEST_F(MainWindow, StartsWithPrintSelectedEmptyStatusAndFocusOnMinimize) {
     ASSERT_TRUE(window.startfrm_Load());
     EXPECT_TRUE(window.Option1->isChecked());

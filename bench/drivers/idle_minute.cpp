@@ -1,0 +1,175 @@
+// Idle for a while (60 s unless told): CPU time and resident memory of the captorix
+// executable, of the bare xcb reference (xcb_poll) and of CopyQ, a clipboard manager from
+// Debian, all three started on the same display and measured over the same window.
+//
+// CPU is the on-CPU time of every thread from /proc/<pid>/task/*/schedstat, in nanoseconds
+// (stat's utime + stime is kept beside it, but counts in 10 ms steps). Memory is VmRSS from
+// /proc/<pid>/status at the end of the window; CopyQ runs as two processes (its server and
+// its clipboard monitor), counted together with each resident page once (pagemap), so that
+// the libraries they share are not counted twice.
+#include "bench/support/Measures.h"
+#include "bench/support/ProcStats.h"
+#include "bench/support/ProgramRun.h"
+#include "bench/support/SelectionWatch.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace {
+
+QJsonObject describe(const bench::ProcessSample& before, const bench::ProcessSample& after) {
+    return {{QStringLiteral("cpu_ns"), double(after.cpuNs - before.cpuNs)},
+            {QStringLiteral("stat_cpu_ns"), double(after.statCpuNs - before.statCpuNs)},
+            {QStringLiteral("rss_kb"), double(after.rssKb)},
+            {QStringLiteral("rss_anon_kb"), double(after.anonKb)},
+            {QStringLiteral("rss_file_kb"), double(after.fileKb)},
+            {QStringLiteral("distinct_kb"), double(after.distinctKb)},
+            {QStringLiteral("processes"), after.processes}};
+}
+
+// CopyQ with a home and configuration of its own, so that it starts as on a first run.
+QProcessEnvironment copyqEnvironment() {
+    const QString home = QStringLiteral("{folder}");
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return env;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser args;
+    args.addOptions({{QStringLiteral("out"), QStringLiteral("results file"), QStringLiteral("file")},
+                     {QStringLiteral("captorix"), QStringLiteral("executable"), QStringLiteral("path")},
+                     {QStringLiteral("xcb-poll"), QStringLiteral("reference"), QStringLiteral("path")},
+                     {QStringLiteral("seconds"), QStringLiteral("window"), QStringLiteral("s"),
+                      QStringLiteral("60")}});
+    args.process(app);
+    const double seconds = args.value(QStringLiteral("seconds")).toDouble();
+    const QString out = args.value(QStringLiteral("out"));
+    const QString window = QStringLiteral("%1 s idle").arg(seconds);
+
+    bench::Results results(QStringLiteral("idle_minute"));
+    bench::Measure cpuVsXcb(QStringLiteral("idle_cpu"), QStringLiteral("idle: CPU per minute"),
+                            QStringLiteral("ms"), QStringLiteral("xcb_poll"),
+                            {bench::BarKind::RatioAtMost, 2, QStringLiteral("at most 2x")});
+    bench::Measure cpuVsCopyq(QStringLiteral("idle_cpu_copyq"),
+                              QStringLiteral("idle: CPU per minute, beside CopyQ"),
+                              QStringLiteral("ms"), QStringLiteral("CopyQ"));
+    bench::Measure memory(QStringLiteral("idle_rss_copyq"), QStringLiteral("idle: resident memory"),
+                          QStringLiteral("MB"), QStringLiteral("CopyQ"),
+                          {bench::BarKind::RatioAtMost, 0.5, QStringLiteral("at most 0.5x")});
+    bench::Measure memoryXcb(QStringLiteral("idle_rss"),
+                             QStringLiteral("idle: resident memory, beside xcb_poll"),
+                             QStringLiteral("MB"), QStringLiteral("xcb_poll"));
+    cpuVsXcb.note = cpuVsCopyq.note = window + QStringLiteral(", schedstat");
+    memory.note = window + QStringLiteral(", CopyQ: server + monitor, pages counted once");
+    memoryXcb.note = window;
+
+    auto watch = bench::SelectionWatch::connect();
+    if (!watch || !watch->waitEmpty(std::chrono::seconds(5))) {
+        for (const auto* m : {&cpuVsXcb, &cpuVsCopyq, &memory, &memoryXcb})
+            results.unavailable(*m, QStringLiteral("the clipboard is not empty"));
+        return results.write(out) ? 0 : 1;
+    }
+
+    auto program = bench::ProgramRun::captorix(args.value(QStringLiteral("captorix")));
+    auto reference = bench::ProgramRun::start(args.value(QStringLiteral("xcb-poll")), {});
+    const QString copyqPath = QStandardPaths::findExecutable(QStringLiteral("copyq"));
+    std::unique_ptr<bench::ProgramRun> copyq;
+    if (!copyqPath.isEmpty())
+        copyq = bench::ProgramRun::start(copyqPath, {}, copyqEnvironment());
+    if (!program || !reference || !program->waitCaptorixStarted()) {
+        for (const auto* m : {&cpuVsXcb, &cpuVsCopyq, &memory, &memoryXcb})
+            results.unavailable(*m, QStringLiteral("the programs did not start"));
+        return results.write(out) ? 0 : 1;
+    }
+    // CopyQ is up once its clipboard monitor runs beside the server.
+    QDeadlineTimer deadline(20000);
+    while (copyq && copyq->running() && bench::processTree(copyq->pid()).size() < 2 &&
+           !deadline.hasExpired())
+        QThread::msleep(50);
+    const bool copyqUp = copyq && copyq->running() && bench::processTree(copyq->pid()).size() >= 2;
+
+    // Past the start-up and the window's repaint three seconds in.
+    QThread::msleep(4000);
+    const QList<std::int64_t> programPids{program->pid()}, referencePids{reference->pid()};
+    const QList<std::int64_t> copyqPids =
+        copyqUp ? bench::processTree(copyq->pid()) : QList<std::int64_t>{};
+    const auto p0 = bench::sampleProcesses(programPids);
+    const auto r0 = bench::sampleProcesses(referencePids);
+    const auto c0 = bench::sampleProcesses(copyqPids);
+    QThread::msleep(static_cast<unsigned long>(seconds * 1000));
+    const auto p1 = bench::sampleProcesses(programPids);
+    const auto r1 = bench::sampleProcesses(referencePids);
+    const auto c1 = bench::sampleProcesses(copyqPids);
+    const bool clipboardStayedEmpty = !watch->owned() &&
+                                      !QFile::exists(program->file(QStringLiteral("screen.TXT")));
+    const bool alive = program->running() && reference->running();
+    QJsonObject copyqDetail;
+    if (copyqUp) {
+        copyqDetail = describe(c0, c1);
+        QJsonObject each;
+        for (const std::int64_t pid : copyqPids)
+            each.insert(QString::number(pid), double(bench::residentKb(pid)));
+        copyqDetail.insert(QStringLiteral("rss_kb_each"), each);
+        // Asks the server to end, in its own environment, where it listens.
+        QProcess exit;
+        exit.setProcessEnvironment(copyq->process().processEnvironment());
+        exit.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        exit.setStandardOutputFile(QProcess::nullDevice());
+        exit.start(copyqPath, {QStringLiteral("exit")});
+        exit.waitForFinished(10000);
+        copyq->process().waitForFinished(5000);
+    }
+    program->stop();
+    reference->stop();
+    if (copyq)
+        copyq->stop();
+
+    results.detail(QStringLiteral("window_seconds"), seconds);
+    results.detail(QStringLiteral("program"), describe(p0, p1));
+    results.detail(QStringLiteral("reference"), describe(r0, r1));
+    if (copyqUp)
+        results.detail(QStringLiteral("copyq"), copyqDetail);
+    if (!alive || !clipboardStayedEmpty) {
+        const QString why = alive ? QStringLiteral("the clipboard did not stay empty")
+                                  : QStringLiteral("a program ended during the window");
+        for (const auto* m : {&cpuVsXcb, &cpuVsCopyq, &memory, &memoryXcb})
+            results.unavailable(*m, why);
+        return results.write(out) ? 0 : 1;
+    }
+
+    const double perMinute = 60.0 / seconds / 1e6; // ns over the window -> ms per minute
+    cpuVsXcb.program = cpuVsCopyq.program = double(p1.cpuNs - p0.cpuNs) * perMinute;
+    cpuVsXcb.reference = double(r1.cpuNs - r0.cpuNs) * perMinute;
+    memory.program = memoryXcb.program = double(p1.rssKb) / 1024;
+    memoryXcb.reference = double(r1.rssKb) / 1024;
+    results.add(cpuVsXcb);
+    results.add(memoryXcb);
+    if (!copyqUp) {
+        const QString why = copyqPath.isEmpty() ? QStringLiteral("copyq is not installed")
+                                                : QStringLiteral("CopyQ did not start");
+        results.unavailable(cpuVsCopyq, why);
+        results.unavailable(memory, why);
+    } else {
+        cpuVsCopyq.reference = double(c1.cpuNs - c0.cpuNs) * perMinute;
+        const bool distinct = c1.distinctKb >= 0;
+        memory.reference = double(distinct ? c1.distinctKb : c1.rssKb) / 1024;
+        if (!distinct)
+            memory.note = window + QStringLiteral(", CopyQ: server + monitor, VmRSS summed");
+        results.add(cpuVsCopyq);
+        results.add(memory);
+    }
+    return results.write(out) ? 0 : 1;
+}

@@ -1,0 +1,149 @@
+// Large bitmap: a 3840x2160 picture with noise in it (so that its PNG is not trivially
+// small) copied by `xclip -t image/png`, until the .BMP file is complete, beside
+// `xclip -o -t image/png | convert png:- bmp:out.bmp` on the same xclip. The program's real
+// parts run in this process with "Save to a file" chosen in the main window; the tick is
+// started by hand once xclip owns the selection. The program saves by renaming a complete
+// file into place, so the file is complete once it is there.
+#include "bench/support/InProcess.h"
+#include "bench/support/Measures.h"
+#include "bench/support/Relaunch.h"
+#include "bench/support/SelectionWatch.h"
+#include "bench/support/Stats.h"
+#include "bench/support/XclipCopy.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QProcess>
+#include <QRadioButton>
+#include <QRandomGenerator>
+
+#include <cstdio>
+
+namespace {
+
+// Gradients with noise of +-48 on every channel of every pixel.
+QImage makePicture(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    QRandomGenerator random(3840);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const quint32 noise = random.generate();
+            auto channel = [&](int base, int shift) {
+                return std::clamp(base + int((noise >> shift) & 0x7f) - 64 + 16, 0, 255);
+            };
+            line[x] = qRgb(channel(x * 255 / width, 0), channel(y * 255 / height, 8),
+                           channel((x + y) * 127 / (width + height) + 64, 16));
+        }
+    }
+    return image;
+}
+
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bench::runFromTemporaryCopy(argv);
+    if (const auto reason = host::QtHost::prepareDisplay()) {
+        std::fprintf(stderr, "large_bitmap: %s\n", qPrintable(*reason));
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QCommandLineParser args;
+    args.addOptions({{QStringLiteral("out"), QStringLiteral("results file"), QStringLiteral("file")},
+                     {QStringLiteral("width"), QStringLiteral("width"), QStringLiteral("n"),
+                      QStringLiteral("3840")},
+                     {QStringLiteral("height"), QStringLiteral("height"), QStringLiteral("n"),
+                      QStringLiteral("2160")},
+                     {QStringLiteral("rounds"), QStringLiteral("rounds"), QStringLiteral("n"),
+                      QStringLiteral("5")}});
+    args.process(app);
+    const int width = args.value(QStringLiteral("width")).toInt();
+    const int height = args.value(QStringLiteral("height")).toInt();
+    const int rounds = args.value(QStringLiteral("rounds")).toInt();
+    const QString out = args.value(QStringLiteral("out"));
+
+    bench::Results results(QStringLiteral("large_bitmap"));
+    bench::Measure measure(QStringLiteral("large_bitmap"),
+                           QStringLiteral("large bitmap: %1x%2 PNG to .BMP").arg(width).arg(height),
+                           QStringLiteral("ms"), QStringLiteral("xclip -o | convert"),
+                           {bench::BarKind::RatioBelow, 1, QStringLiteral("faster (< 1x)")});
+    measure.note = QStringLiteral("median of %1 rounds").arg(rounds);
+
+    InProcessProgram program;
+    auto watch = bench::SelectionWatch::connect();
+    if (!watch || !program.start()) {
+        results.unavailable(measure, QStringLiteral("the program did not start"));
+        return results.write(out) ? 0 : 1;
+    }
+    program.window().Option2->setChecked(true); // "Save to a file"
+    const QDir folder = QFileInfo(program.settings().textCaptureFile).dir();
+    const QString png = folder.filePath(QStringLiteral("source.png"));
+    const QString converted = folder.filePath(QStringLiteral("out.bmp"));
+    if (!makePicture(width, height).save(png, "PNG")) {
+        results.unavailable(measure, QStringLiteral("cannot write the picture"));
+        return results.write(out) ? 0 : 1;
+    }
+    const QString saved = program.settings().bitmapBaseName + QStringLiteral("1.BMP");
+
+    std::vector<double> programMs, referenceMs;
+    QJsonArray failures;
+    for (int round = 0; round < rounds; ++round) {
+        QFile::remove(saved);
+        QFile::remove(converted);
+        program.settings().bitmapCounter.clear(); // so that the next save is number 1 again
+        bench::XclipCopy xclip = bench::XclipCopy::ofFile(png, QStringLiteral("image/png"));
+        if (!watch->waitOwned(std::chrono::seconds(30))) {
+            failures.push_back(QStringLiteral("round %1: xclip did not take the clipboard").arg(round));
+            continue;
+        }
+        QElapsedTimer r;
+        r.start();
+        const int status = QProcess::execute(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("xclip -o -selection clipboard -t image/png | convert png:- bmp:\"$0\""),
+             converted});
+        const double reference = double(r.nsecsElapsed()) / 1e6;
+
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(saved) && t.elapsed() < 60000)
+            program.tick();
+        const double elapsed = double(t.nsecsElapsed()) / 1e6;
+        xclip.waitEnded(10000);
+        if (status != 0 || !QFile::exists(converted) || !QFile::exists(saved)) {
+            failures.push_back(QStringLiteral("round %1: %2").arg(round).arg(
+                QFile::exists(saved) ? QStringLiteral("xclip -o | convert failed")
+                                     : QStringLiteral("the program saved no bitmap")));
+            continue;
+        }
+        programMs.push_back(elapsed);
+        referenceMs.push_back(reference);
+        app.processEvents();
+    }
+    results.detail(QStringLiteral("png_bytes"), double(QFileInfo(png).size()));
+    results.detail(QStringLiteral("bmp_bytes"), double(QFileInfo(saved).size()));
+    results.detail(QStringLiteral("program_ms"),
+                   QJsonArray::fromVariantList(QVariantList(programMs.begin(), programMs.end())));
+    results.detail(QStringLiteral("reference_ms"), QJsonArray::fromVariantList(QVariantList(
+                                                       referenceMs.begin(), referenceMs.end())));
+    if (!failures.isEmpty())
+        results.detail(QStringLiteral("failures"), failures);
+    for (const QString& name : {png, converted, saved})
+        QFile::remove(name);
+    if (programMs.empty()) {
+        results.unavailable(measure, QStringLiteral("no round completed"));
+    } else {
+        measure.program = bench::median(programMs);
+        measure.reference = bench::median(referenceMs);
+        results.add(measure);
+    }
+    return results.write(out) ? 0 : 1;
+}

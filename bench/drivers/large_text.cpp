@@ -1,0 +1,153 @@
+// Large text: a text of 50 MB (unless told) copied by xclip, until the text capture file
+// holds it (its size reaches the text + CR LF), beside the time `xclip -o` takes to receive
+// the same text from the same xclip. The program's real parts run in this process (the Qt
+// host, the main window, its watcher); the tick is started by hand once xclip owns the
+// selection, so that the time does not depend on where the poll timer happens to be.
+#include "bench/support/InProcess.h"
+#include "bench/support/Measures.h"
+#include "bench/support/Relaunch.h"
+#include "bench/support/SelectionWatch.h"
+#include "bench/support/Stats.h"
+#include "bench/support/XclipCopy.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QProcess>
+#include <QRandomGenerator>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+// Printable text of `size` bytes with lines of varied length: a random block of 1 MB, laid
+// end to end. `round` makes each text new, since the program writes a text that repeats the
+// previous one only once.
+QByteArray makeText(qsizetype size, int round) {
+    static const QByteArray block = [] {
+        QByteArray b(1 << 20, Qt::Uninitialized);
+        QRandomGenerator random(20240);
+        for (char& c : b) {
+            const quint32 r = random.bounded(80u);
+            c = r < 2 ? '\n' : char(' ' + r);
+        }
+        return b;
+    }();
+    QByteArray text;
+    text.reserve(size);
+    while (text.size() < size)
+        text.append(block.constData(), std::min(block.size(), size - text.size()));
+    text.replace(0, 12, QByteArray::number(round).rightJustified(12, '0'));
+    return text;
+}
+
+// `xclip -o`: the text received from the selection's owner, written nowhere.
+double timeXclipOut() {
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer t;
+    t.start();
+    p.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                      QStringLiteral("clipboard")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return -1;
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bench::runFromTemporaryCopy(argv);
+    if (const auto reason = host::QtHost::prepareDisplay()) {
+        std::fprintf(stderr, "large_text: %s\n", qPrintable(*reason));
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QCommandLineParser args;
+    args.addOptions({{QStringLiteral("out"), QStringLiteral("results file"), QStringLiteral("file")},
+                     {QStringLiteral("megabytes"), QStringLiteral("text size"), QStringLiteral("n"),
+                      QStringLiteral("50")},
+                     {QStringLiteral("rounds"), QStringLiteral("rounds"), QStringLiteral("n"),
+                      QStringLiteral("5")}});
+    args.process(app);
+    const double megabytes = args.value(QStringLiteral("megabytes")).toDouble();
+    const int rounds = args.value(QStringLiteral("rounds")).toInt();
+    const auto size = static_cast<qsizetype>(megabytes * 1000 * 1000);
+    const QString out = args.value(QStringLiteral("out"));
+
+    bench::Results results(QStringLiteral("large_text"));
+    bench::Measure measure(QStringLiteral("large_text"),
+                           QStringLiteral("large text: %1 MB to the text file").arg(megabytes),
+                           QStringLiteral("ms"), QStringLiteral("xclip -o"),
+                           {bench::BarKind::RatioAtMost, 1.2, QStringLiteral("at most 1.2x")});
+    measure.note = QStringLiteral("median of %1 rounds").arg(rounds);
+
+    InProcessProgram program;
+    auto watch = bench::SelectionWatch::connect();
+    if (!watch || !program.start()) {
+        results.unavailable(measure, QStringLiteral("the program did not start"));
+        return results.write(out) ? 0 : 1;
+    }
+    const QString textFile = program.settings().textCaptureFile;
+    const QString source = QFileInfo(textFile).dir().filePath(QStringLiteral("source.txt"));
+
+    std::vector<double> programMs, referenceMs;
+    QJsonArray failures;
+    for (int round = 0; round < rounds; ++round) {
+        {
+            QFile file(source);
+            if (!file.open(QIODevice::WriteOnly) || file.write(makeText(size, round)) != size)
+                return 1;
+        }
+        QFile::remove(textFile);
+        bench::XclipCopy xclip = bench::XclipCopy::ofFile(source);
+        if (!watch->waitOwned(std::chrono::seconds(30))) {
+            failures.push_back(QStringLiteral("round %1: xclip did not take the clipboard").arg(round));
+            continue;
+        }
+        const double reference = timeXclipOut();
+
+        QElapsedTimer t;
+        t.start();
+        const qint64 expected = size + 2;
+        // Ticks until the file holds the text: the first one normally does it.
+        while (QFileInfo(textFile).size() < expected && t.elapsed() < 60000)
+            program.tick();
+        const double elapsed = double(t.nsecsElapsed()) / 1e6;
+        const bool complete = QFileInfo(textFile).size() == expected;
+        xclip.waitEnded(10000);
+        if (reference < 0 || !complete) {
+            failures.push_back(QStringLiteral("round %1: %2").arg(round).arg(
+                complete ? QStringLiteral("xclip -o failed")
+                         : QStringLiteral("the text file does not hold the text")));
+            continue;
+        }
+        programMs.push_back(elapsed);
+        referenceMs.push_back(reference);
+        app.processEvents(); // the window shows the file name
+    }
+    QFile::remove(source);
+    QFile::remove(textFile);
+
+    results.detail(QStringLiteral("program_ms"), QJsonArray::fromVariantList(
+                                                     QVariantList(programMs.begin(), programMs.end())));
+    results.detail(QStringLiteral("reference_ms"),
+                   QJsonArray::fromVariantList(QVariantList(referenceMs.begin(), referenceMs.end())));
+    results.detail(QStringLiteral("bytes"), double(size));
+    if (!failures.isEmpty())
+        results.detail(QStringLiteral("failures"), failures);
+    if (programMs.empty()) {
+        results.unavailable(measure, QStringLiteral("no round completed"));
+    } else {
+        measure.program = bench::median(programMs);
+        measure.reference = bench::median(referenceMs);
+        results.add(measure);
+    }
+    return results.write(out) ? 0 : 1;
+}

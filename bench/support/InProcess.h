@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/Settings.h"
+#include "app/startfrm.h"
+#include "host/qt/QtHost.h"
+
+// The program's own parts in this process, as main() wires them: the Qt host (X11 clipboard,
+// POSIX files, BMP writer, Qt dialogs), the settings and the main window, started up. Needs
+// a QApplication on the xcb platform, and the process running from a folder of its own
+// (bench::runFromTemporaryCopy), where the settings file and the captures land.
+class InProcessProgram final {
+public:
+    InProcessProgram();
+
+    // The start-up sequence; false when the program would not start.
+    bool start() { return m_window.startfrm_Load(); }
+    // One poll of the clipboard, as the poll timer runs it.
+    void tick() { m_window.watcher().tick(); }
+
+    startfrm& window() { return m_window; }
+    Settings& settings() { return m_settings; }
+    host::Host& services() { return m_services; }
+
+private:
+    host::QtHost m_desktop;
+    host::Host m_services;
+    Settings m_settings;
+    startfrm m_window;
+};

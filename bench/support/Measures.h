@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+namespace bench {
+
+// How a measure is judged against its bar.
+enum class BarKind {
+    None,             // reported only
+    RatioAtMost,      // program / reference <= limit
+    RatioBelow,       // program / reference < limit
+    ValueAtMost,      // program <= limit, in the measure's unit
+    DifferenceAtMost, // program - reference <= limit, in the measure's unit
+};
+
+struct Bar {
+    BarKind kind = BarKind::None;
+    double limit = 0;
+    QString text; // as the guide states it
+};
+
+// One row of the table: the program's figure beside the reference's, taken in the same run
+// on the same display. A measure that could not be taken says why instead.
+struct Measure {
+    Measure(QString id_, QString title_, QString unit_, QString referenceName_, Bar bar_ = {})
+        : id(std::move(id_)), title(std::move(title_)), unit(std::move(unit_)),
+          referenceName(std::move(referenceName_)), bar(std::move(bar_)) {}
+
+    QString id;
+    QString title;
+    QString unit;
+    double program = 0;
+    double reference = 0;
+    QString referenceName;
+    Bar bar;
+    QString note;
+    QString unavailable;
+};
+
+// What one driver found: its measures and the raw figures behind them, written as one JSON
+// file that the report reads.
+class Results final {
+public:
+    explicit Results(QString driver) : m_driver(std::move(driver)) {}
+
+    void add(const Measure& measure) { m_measures.push_back(measure); }
+    // The same measure, not taken, with the reason.
+    void unavailable(Measure measure, const QString& why);
+    void detail(const QString& key, const QJsonValue& value) { m_details.insert(key, value); }
+
+    // Replaces the file in one step; false (with a message on stderr) when it cannot.
+    bool write(const QString& path) const;
+
+private:
+    QString m_driver;
+    QList<Measure> m_measures;
+    QJsonObject m_details;
+};
+
+} // namespace bench

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+
+#include <cstdint>
+
+namespace bench {
+
+// What the kernel says about a group of processes at one moment, read from /proc.
+struct ProcessSample {
+    // On-CPU time of every live thread, from schedstat (nanoseconds).
+    std::int64_t cpuNs = 0;
+    // User + system time from stat, in clock ticks turned into nanoseconds (10 ms steps);
+    // it also counts threads that have ended.
+    std::int64_t statCpuNs = 0;
+    // VmRSS from status, summed over the processes.
+    std::int64_t rssKb = 0;
+    // Its parts: anonymous memory, and pages of mapped files (libraries, fonts, data).
+    std::int64_t anonKb = 0;
+    std::int64_t fileKb = 0;
+    // Physical pages resident in any of the processes, each counted once (from pagemap);
+    // -1 when the kernel hides page frames (not root).
+    std::int64_t distinctKb = -1;
+    int processes = 0;
+};
+
+// The process and all its descendants that are alive now.
+QList<std::int64_t> processTree(std::int64_t root);
+
+ProcessSample sampleProcesses(const QList<std::int64_t>& pids);
+
+// VmRSS of one process in kB; -1 when it is gone.
+std::int64_t residentKb(std::int64_t pid);
+
+} // namespace bench

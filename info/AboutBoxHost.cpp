@@ -1,0 +1,28 @@
+#include "info/AboutBoxHost.h"
+
+AboutBoxHost::~AboutBoxHost() {
+    delete m_box.data();
+}
+
+AboutBox* AboutBoxHost::box() const {
+    // A box that has been closed is on its way out even before it is deleted.
+    return m_box && m_box->isVisible() ? m_box.data() : nullptr;
+}
+
+void AboutBoxHost::mnuabout_Click() {
+    if (AboutBox* open = box()) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    m_box = new AboutBox;
+    m_box->AboutBox_Load();
+    m_box->show();
+    m_box->raise();
+    m_box->activateWindow();
+}
+
+void AboutBoxHost::closeAboutBox() {
+    if (AboutBox* open = box())
+        open->close();
+}

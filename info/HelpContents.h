@@ -1,0 +1,14 @@
+#pragma once
+
+class Settings;
+namespace host {
+class CommonDialog;
+}
+
+namespace info {
+
+// "&Contents" and F1: the program's help file opened at its contents topic. Every help
+// property of the dialog is set anew, so the request never depends on an earlier one.
+void showHelpContents(host::CommonDialog& CommonDialog1, const Settings& settings);
+
+} // namespace info

@@ -1,0 +1,511 @@
+// Printing captured bitmaps on the real spooler: the main window on the real X11 clipboard
+// prints through Qt's print support on the default printer, a cups-pdf queue that the test
+// command sets up and names in CAPTORIX_TEST_PRINTER; each job lands as a PDF file in
+// CAPTORIX_TEST_PDF_DIR. xclip is the outside program that copies; poppler reads the pages.
+#include "app/Settings.h"
+#include "app/startfrm.h"
+#include "capture/Form2.h"
+#include "host/qt/QtWindowPrinter.h"
+#include "host/x11/X11Clipboard.h"
+#include "tests/support/ScriptedHost.h"
+#include "tests/support/Xclip.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMap>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
+
+namespace {
+
+const QRgb kRed = qRgb(220, 30, 30), kGreen = qRgb(30, 200, 40), kBlue = qRgb(30, 40, 210),
+           kYellow = qRgb(230, 210, 20);
+
+// Four coloured quadrants, in the order top-left, top-right, bottom-left, bottom-right: a
+// page shows whether the picture is all there, in place and the right way round.
+QImage quadrants(QSize size, std::array<QRgb, 4> colours = {kRed, kGreen, kBlue, kYellow}) {
+    QImage image(size, QImage::Format_RGB32);
+    const int w = size.width(), h = size.height();
+    for (int y = 0; y < h; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = colours[(y >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0)];
+    }
+    return image;
+}
+
+QByteArray png(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QSize screenSize() {
+    return QGuiApplication::primaryScreen()->geometry().size();
+}
+
+// Keeps the event loop, and so the program's timers, running for a while.
+void runFor(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Runs the event loop until `done` holds or the time is up; whether it holds.
+template <typename Done> bool runUntil(Done done, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+};
+Run run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    Run r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    return r;
+}
+
+bool near(QRgb a, QRgb b, int tolerance = 48) {
+    return std::abs(qRed(a) - qRed(b)) <= tolerance &&
+           std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+std::string describe(QRgb c) {
+    return QStringLiteral("rgb(%1, %2, %3)")
+        .arg(qRed(c))
+        .arg(qGreen(c))
+        .arg(qBlue(c))
+        .toStdString();
+}
+
+// The PDF queue of the test command and the folder its jobs land in.
+class Spooler {
+public:
+    QString queue = qEnvironmentVariable("CAPTORIX_TEST_PRINTER");
+    QString folder = qEnvironmentVariable("CAPTORIX_TEST_PDF_DIR");
+
+    bool present() const { return !queue.isEmpty() && !folder.isEmpty(); }
+
+    QStringList pdfs() const {
+        return QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+    }
+    // No job of the queue waiting or printing.
+    bool idle() const {
+        const Run r = run(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue});
+        return r.exitCode == 0 && r.out.trimmed().isEmpty();
+    }
+    // Lets a job of an earlier test finish before a test takes stock of the folder.
+    bool waitIdle() const {
+        QDeadlineTimer deadline(90000);
+        while (!idle()) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(100);
+        }
+        return true;
+    }
+    // The files that were not there before, in the order of their jobs.
+    QStringList added(const QStringList& before) const {
+        QStringList fresh;
+        for (const QString& name : pdfs())
+            if (!before.contains(name))
+                fresh << QDir(folder).filePath(name);
+        static const QRegularExpression job(QStringLiteral("job_(\\d+)"));
+        std::sort(fresh.begin(), fresh.end(), [](const QString& a, const QString& b) {
+            return job.match(a).captured(1).toInt() < job.match(b).captured(1).toInt();
+        });
+        return fresh;
+    }
+    // Waits until the queue has nothing left to do, at least `count` new files are there
+    // and their sizes have stopped changing; the new files.
+    QStringList waitAdded(const QStringList& before, int count) const {
+        QDeadlineTimer deadline(90000);
+        QMap<QString, qint64> lastSizes;
+        while (!deadline.hasExpired()) {
+            const QStringList fresh = added(before);
+            if (fresh.size() >= count && idle()) {
+                QMap<QString, qint64> sizes;
+                for (const QString& f : fresh)
+                    sizes[f] = QFileInfo(f).size();
+                if (sizes == lastSizes)
+                    return fresh;
+                lastSizes = sizes;
+            }
+            runFor(250);
+        }
+        return added(before);
+    }
+};
+
+int pageCount(const QString& pdf) {
+    const Run r = run(QStringLiteral("pdfinfo"), {pdf});
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("(?m)^Pages:\\s+(\\d+)")).match(QString::fromUtf8(r.out));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The first page as poppler renders it at 40 dpi.
+QImage firstPage(const QString& pdf) {
+    TempDir out;
+    const QString base = out.file(QStringLiteral("page"));
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("40"),
+         QStringLiteral("-singlefile"), QStringLiteral("-f"), QStringLiteral("1"), pdf, base});
+    return QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+// Checks that the page shows the print window: the screen's shape, with `picture` in its
+// top-left corner (cut at the screen's edges) and the window background around it.
+void expectPageShows(const QString& pdf, const QImage& picture, QRgb background) {
+    SCOPED_TRACE(pdf.toStdString());
+    EXPECT_EQ(pageCount(pdf), 1);
+    const QImage page = firstPage(pdf);
+    ASSERT_FALSE(page.isNull()) << "pdftoppm could not render the page";
+
+    // Everything that is not paper: the printed window.
+    QRect printed;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QRgb c = page.pixel(x, y);
+            if (std::min({qRed(c), qGreen(c), qBlue(c)}) < 248)
+                printed |= QRect(x, y, 1, 1);
+        }
+    ASSERT_GT(printed.width(), page.width() / 2) << "the window is fitted to the page";
+    const QSize screen = screenSize();
+    EXPECT_NEAR(double(printed.width()) / printed.height(),
+                double(screen.width()) / screen.height(), 0.05)
+        << "the window's proportions are kept";
+
+    auto onPage = [&](double fx, double fy) {
+        return page.pixel(printed.x() + int(fx * printed.width()),
+                          printed.y() + int(fy * printed.height()));
+    };
+    const double pw = std::min(1.0, double(picture.width()) / screen.width());
+    const double ph = std::min(1.0, double(picture.height()) / screen.height());
+    for (double qx : {0.25, 0.75})
+        for (double qy : {0.25, 0.75}) {
+            const QRgb expected =
+                picture.pixel(int(qx * pw * screen.width()), int(qy * ph * screen.height()));
+            const QRgb seen = onPage(qx * pw, qy * ph);
+            EXPECT_TRUE(near(seen, expected))
+                << "at " << qx << ", " << qy << " of the picture: " << describe(seen)
+                << " instead of " << describe(expected);
+        }
+    if (pw < 0.8 && ph < 0.8) {
+        const QRgb seen = onPage((1 + pw) / 2, (1 + ph) / 2);
+        EXPECT_TRUE(near(seen, background, 12))
+            << "beside the picture: " << describe(seen) << " instead of the window background "
+            << describe(background);
+    }
+}
+
+// The real printer, watched: how often it was asked and whether a print ever started
+// inside another; `during` runs as each print starts.
+class WatchedPrinter final : public host::WindowPrinter {
+public:
+    std::function<void()> during;
+    int prints = 0;
+    int deepest = 0;
+
+    void printWindow(QWidget& window) override {
+        ++prints;
+        struct Depth {
+            int& depth;
+            explicit Depth(int& d) : depth(++d) {}
+            ~Depth() { --depth; }
+        } depth{m_depth};
+        deepest = std::max(deepest, m_depth);
+        if (during)
+            during();
+        m_real.printWindow(window);
+    }
+
+private:
+    host::QtWindowPrinter m_real;
+    int m_depth = 0;
+};
+
+// Sets an environment variable for a while and puts the old value back.
+class EnvironmentOverride {
+public:
+    EnvironmentOverride(const char* name, const QByteArray& value)
+        : m_name(name),
+          m_old(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name))
+                                                : std::nullopt) {
+        qputenv(name, value);
+    }
+    ~EnvironmentOverride() { restore(); }
+    void restore() {
+        if (m_old)
+            qputenv(m_name, *m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<QByteArray> m_old;
+};
+
+const char* const kNeedsSpooler =
+    "needs the CUPS PDF queue that tools/test sets up as root (CAPTORIX_TEST_PRINTER and "
+    "CAPTORIX_TEST_PDF_DIR are not set)";
+
+class PrintOnCups : public ::testing::Test {
+protected:
+    Spooler spooler;
+    std::unique_ptr<host::X11Clipboard> clipboard = host::X11Clipboard::connect();
+    WatchedPrinter printer;
+    ScriptedHost scripted{clipboard.get(), &printer};
+    TempDir& dir = scripted.dir;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<startfrm> window;
+    QStringList pdfsBefore;
+    QStringList pollingAtPrint; // "on" or "off" for each print
+
+    void SetUp() override {
+        if (!spooler.present())
+            GTEST_SKIP() << kNeedsSpooler;
+        ASSERT_TRUE(clipboard) << "no X display";
+        ASSERT_EQ(QPrinterInfo::defaultPrinter().printerName(), spooler.queue)
+            << "the test queue is not the default printer";
+        ASSERT_TRUE(spooler.waitIdle()) << "the test queue does not finish its jobs";
+        pdfsBefore = spooler.pdfs();
+        settings = std::make_unique<Settings>(scripted.files);
+        window = std::make_unique<startfrm>(scripted.host, *settings);
+        printer.during = [this] {
+            notePolling();
+        };
+        ASSERT_TRUE(window->startfrm_Load());
+    }
+
+    void notePolling() { pollingAtPrint << (window->Timer1.isActive() ? "on" : "off"); }
+
+    // Copies like another program and waits until the program has taken it off the
+    // clipboard and its print run has ended.
+    void copy(const QByteArray& data, const QString& target = {}) {
+        XclipCopy xclip(data, target);
+        ASSERT_TRUE(xclip.waitReleased(15000)) << "the clipboard was not emptied";
+        ASSERT_TRUE(runUntil([this] { return window->Timer1.isActive(); }, 60000))
+            << "polling did not resume";
+    }
+    void copyPicture(const QImage& image) { copy(png(image), QStringLiteral("image/png")); }
+
+    QStringList bitmaps() const {
+        return QDir(dir.path()).entryList({QStringLiteral("*.BMP")}, QDir::Files, QDir::Name);
+    }
+    QStringList newPdfs(int count) const { return spooler.waitAdded(pdfsBefore, count); }
+    Form2* printWindow() const { return window->printing().printWindow(); }
+    QRgb background() const {
+        return printWindow() ? printWindow()->palette().color(QPalette::Window).rgb()
+                             : qRgb(0, 0, 0);
+    }
+};
+
+TEST_F(PrintOnCups, ABitmapIsPrintedAsOnePageAndNotSaved) {
+    ASSERT_TRUE(window->Option1->isChecked()) << "printing is the option at start";
+    const QSize screen = screenSize();
+    const QImage capture = quadrants({screen.width() / 2, screen.height() * 2 / 5});
+    copyPicture(capture);
+
+    const QStringList fresh = newPdfs(1);
+    ASSERT_EQ(fresh.size(), 1);
+    expectPageShows(fresh[0], capture, background());
+    EXPECT_EQ(bitmaps(), QStringList());
+    EXPECT_EQ(settings->bitmapCounter, QString());
+    EXPECT_EQ(printer.prints, 1);
+    EXPECT_EQ(pollingAtPrint, QStringList{"off"});
+    EXPECT_FALSE(printWindow()->isVisible());
+    EXPECT_TRUE(scripted.boxes.shown.isEmpty());
+}
+
+TEST_F(PrintOnCups, BothSavesTheBitmapAndPrintsIt) {
+    window->Option3->setChecked(true);
+    const QImage capture =
+        quadrants(screenSize(), {kYellow, kBlue, kGreen, kRed}); // a whole-screen capture
+    copyPicture(capture);
+
+    EXPECT_EQ(bitmaps(), QStringList{"screen1.BMP"});
+    EXPECT_EQ(QImage(dir.file(QStringLiteral("screen1.BMP"))).convertToFormat(QImage::Format_RGB32),
+              capture);
+    const QStringList fresh = newPdfs(1);
+    ASSERT_EQ(fresh.size(), 1);
+    expectPageShows(fresh[0], capture, background());
+    EXPECT_EQ(printer.prints, 1);
+}
+
+TEST_F(PrintOnCups, ABitmapCopiedWhilePrintingIsPrintedAfterwardsNeverInTheMiddle) {
+    const QSize screen = screenSize();
+    const QImage first = quadrants(screen / 2);
+    const QImage second = quadrants(screen * 3 / 5, {kBlue, kYellow, kRed, kGreen});
+    std::unique_ptr<XclipCopy> copiedWhilePrinting;
+    printer.during = [&] {
+        notePolling();
+        if (copiedWhilePrinting)
+            return;
+        copiedWhilePrinting = std::make_unique<XclipCopy>(png(second), QStringLiteral("image/png"));
+        EXPECT_TRUE(copiedWhilePrinting->waitOwned());
+    };
+
+    copyPicture(first);
+    ASSERT_TRUE(copiedWhilePrinting);
+    ASSERT_TRUE(copiedWhilePrinting->waitReleased(15000))
+        << "the bitmap copied while printing was never taken";
+    ASSERT_TRUE(runUntil([this] { return window->Timer1.isActive(); }, 60000));
+
+    const QStringList fresh = newPdfs(2);
+    ASSERT_EQ(fresh.size(), 2);
+    expectPageShows(fresh[0], first, background());
+    expectPageShows(fresh[1], second, background());
+    EXPECT_EQ(printer.prints, 2);
+    EXPECT_EQ(printer.deepest, 1) << "a print started inside another";
+    EXPECT_EQ(pollingAtPrint, QStringList({"off", "off"}));
+}
+
+TEST_F(PrintOnCups, WithNoDefaultPrinterNothingIsPrintedAndTheWatchdogResumesPolling) {
+    // The user's default printer names a queue the spooler does not have.
+    EnvironmentOverride gone("LPDEST", "captorix-no-such-printer");
+    ASSERT_TRUE(QPrinterInfo::defaultPrinter().isNull());
+    const QSize screen = screenSize();
+
+    {
+        XclipCopy bitmap(png(quadrants(screen / 2)), QStringLiteral("image/png"));
+        ASSERT_TRUE(bitmap.waitReleased(15000)) << "the bitmap was not taken";
+    }
+    EXPECT_FALSE(window->Timer1.isActive()) << "polling stays off after a failed print";
+    Form2* form2 = printWindow();
+    ASSERT_NE(form2, nullptr);
+    int watchdogTicks = 0;
+    QObject::connect(&form2->Timer1, &QTimer::timeout, [&] { ++watchdogTicks; });
+    EXPECT_EQ(printer.prints, 1);
+    EXPECT_TRUE(scripted.boxes.shown.isEmpty());
+    EXPECT_TRUE(spooler.idle());
+    EXPECT_EQ(spooler.added(pdfsBefore), QStringList());
+
+    // Polling came back through the watchdog, which also took the print window away.
+    {
+        XclipCopy text("copied after the failed print");
+        ASSERT_TRUE(text.waitOwned());
+        ASSERT_TRUE(text.waitReleased(30000)) << "polling did not resume";
+    }
+    EXPECT_GE(watchdogTicks, 1);
+    EXPECT_EQ(TempDir::readAll(settings->textCaptureFile),
+              QByteArray("copied after the failed print\r\n"));
+    EXPECT_FALSE(form2->isVisible());
+
+    // A second failure; the printer comes back, and a bitmap copied during the dead time
+    // waits on the clipboard until the watchdog's next tick lets it be printed.
+    XclipCopy failing(png(quadrants(screen / 2, {kGreen, kGreen, kBlue, kBlue})),
+                      QStringLiteral("image/png"));
+    ASSERT_TRUE(failing.waitReleased(15000));
+    EXPECT_EQ(printer.prints, 2);
+    EXPECT_FALSE(window->Timer1.isActive());
+    EXPECT_TRUE(form2->isVisible()) << "the print window stays until the watchdog";
+    gone.restore();
+    const int ticksBefore = watchdogTicks;
+    const QImage waiting = quadrants(screen / 3, {kBlue, kRed, kYellow, kGreen});
+    XclipCopy later(png(waiting), QStringLiteral("image/png"));
+    ASSERT_TRUE(later.waitOwned());
+    ASSERT_TRUE(later.waitReleased(30000)) << "the waiting bitmap was never taken";
+    EXPECT_GT(watchdogTicks, ticksBefore) << "taken before the watchdog had resumed polling";
+    ASSERT_TRUE(runUntil([this] { return window->Timer1.isActive(); }, 60000));
+
+    const QStringList fresh = newPdfs(1);
+    ASSERT_EQ(fresh.size(), 1);
+    expectPageShows(fresh[0], waiting, background());
+    EXPECT_EQ(printer.prints, 3);
+    EXPECT_TRUE(scripted.boxes.shown.isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.pdf"), QStringLiteral("*.PDF")}),
+              QStringList())
+        << "no PDF file written in place of a printer";
+}
+
+// The captorix executable itself, with libcups pointed at a spooler socket that does not
+// exist.
+TEST(PrintWithoutSpooler, TheProgramPrintsNothingSaysNothingAndGoesOnCapturing) {
+    const Spooler spooler;
+    if (!spooler.present())
+        GTEST_SKIP() << kNeedsSpooler;
+    ASSERT_TRUE(spooler.waitIdle()) << "the test queue does not finish its jobs";
+    const QStringList pdfsBefore = spooler.pdfs();
+    TempDir dir;
+    TempDir runtime;
+    const QString exe = dir.file(QStringLiteral("captorix"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CAPTORIX_EXE), exe));
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("CUPS_SERVER"), dir.file(QStringLiteral("no-spooler/cups.sock")));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(exe, {});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    struct Stop {
+        QProcess& p;
+        ~Stop() {
+            p.kill();
+            p.waitForFinished(5000);
+        }
+    } stop{program};
+    ASSERT_TRUE(
+        runUntil([&] { return TempDir::exists(dir.file(QStringLiteral("CPTX3162.ini"))); }, 15000))
+        << "the program did not start";
+
+    {
+        XclipCopy bitmap(png(quadrants(screenSize() / 2)), QStringLiteral("image/png"));
+        ASSERT_TRUE(bitmap.waitReleased(15000)) << "the bitmap was not taken";
+    }
+    {
+        // Taken once the watchdog has switched polling back on; a message left waiting for
+        // an answer would keep it on the clipboard.
+        XclipCopy text("after the print that could not be");
+        ASSERT_TRUE(text.waitReleased(30000)) << "polling did not resume";
+    }
+    EXPECT_EQ(TempDir::readAll(dir.file(QStringLiteral("screen.TXT"))),
+              QByteArray("after the print that could not be\r\n"));
+    EXPECT_EQ(program.state(), QProcess::Running);
+    EXPECT_EQ(spooler.added(pdfsBefore), QStringList());
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.pdf"), QStringLiteral("*.PDF")}),
+              QStringList())
+        << "no PDF file written in place of a printer";
+}
+
+} // namespace

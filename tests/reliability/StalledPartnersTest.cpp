@@ -1,0 +1,214 @@
+// Partners of the program that stop working: a clipboard owner that announces text or a
+// picture and then never answers, and a printer queue that stops in the middle of a print
+// run. The program in its real main window on the real X11 clipboard (and, for printing, the
+// real spooler that the test command sets up). Neither stalls it for longer than one
+// clipboard read timeout, neither leads to a message or a file, and the next capture works.
+#include "tests/reliability/MainWindowOnX11.h"
+
+#include "capture/Form2.h"
+#include "host/qt/QtWindowPrinter.h"
+#include "tests/support/XcbOwner.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+using namespace reliability;
+
+// How long the program waits for an owner that does not answer.
+constexpr int kReadTimeoutMs = 2000;
+// Beyond the read timeout: the scheduler of a busy machine. Two waits in a row would be
+// twice the timeout.
+constexpr int kSlackMs = 1000;
+
+// The longest time the event loop went without running, measured by a timer that wants to
+// run every 10 ms.
+class StallMeter {
+public:
+    StallMeter() {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_sinceLast.restart());
+        });
+        m_sinceLast.start();
+        m_timer.start();
+    }
+    qint64 longestMs() const { return std::max(m_longest, m_sinceLast.elapsed()); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceLast;
+    qint64 m_longest = 0;
+};
+
+struct SilentCase {
+    const char* name;
+    std::vector<XcbOwner::Offer> offers;
+    XcbOwner::Behaviour behaviour;
+    int nextBitmapNumber; // a picture that could not be taken has used up its number
+};
+
+// Never sent: the owners below do not answer.
+const QByteArray kSomePng = "\x89PNG never sent";
+
+const SilentCase kSilentOwners[] = {
+    {"AnnouncesTextAndNeverAnswers", {{"UTF8_STRING", "never sent"}}, XcbOwner::Behaviour::ListOnly,
+     1},
+    {"AnnouncesAPictureAndNeverAnswers", {{"image/png", kSomePng}}, XcbOwner::Behaviour::ListOnly,
+     2},
+    {"AnnouncesTextAndAPictureAndNeverAnswers",
+     {{"UTF8_STRING", "never sent"}, {"image/png", kSomePng}},
+     XcbOwner::Behaviour::ListOnly,
+     2},
+    {"NeverAnswersEvenForItsTargets",
+     {{"UTF8_STRING", "never sent"}, {"image/png", kSomePng}},
+     XcbOwner::Behaviour::Ignore,
+     1},
+};
+
+class SilentOwner : public MainWindowOnX11, public ::testing::WithParamInterface<SilentCase> {};
+
+TEST_P(SilentOwner, StallsTheWindowOneReadTimeoutAtMostWritesNothingAndTheNextCaptureWorks) {
+    const SilentCase& c = GetParam();
+    saveBitmaps();
+    {
+        StallMeter stalls;
+        XcbOwner owner(c.offers, c.behaviour);
+        ASSERT_TRUE(owner.owns());
+        // The program gives up on it and empties the clipboard.
+        ASSERT_TRUE(runUntil([&] { return !owner.stillOwns(); }, 15000))
+            << "the silent owner kept the clipboard";
+        runFor(500);
+        EXPECT_LT(stalls.longestMs(), kReadTimeoutMs + kSlackMs)
+            << "the window did not answer for " << stalls.longestMs() << " ms";
+        if (c.behaviour == XcbOwner::Behaviour::ListOnly) {
+            EXPECT_GE(owner.dataRequests(), 1) << "the program never asked for the data";
+        }
+    }
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("CPTX3162.ini")});
+    EXPECT_TRUE(boxes.shown.isEmpty());
+
+    ASSERT_TRUE(copied("after the silent owner"));
+    EXPECT_EQ(TempDir::readAll(textFile()), QByteArray("after the silent owner\r\n"));
+    std::mt19937_64 random(GTEST_FLAG_GET(random_seed));
+    const QImage picture = noise(random, 33, 21);
+    ASSERT_TRUE(copiedPicture(picture));
+    const QStringList pictures =
+        QDir(dir.path()).entryList({QStringLiteral("*.BMP")}, QDir::Files, QDir::Name);
+    EXPECT_EQ(pictures, QStringList{QStringLiteral("screen%1.BMP").arg(c.nextBitmapNumber)});
+    EXPECT_TRUE(bitmapFile(bitmap(c.nextBitmapNumber)) == picture);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SilentOwner, ::testing::ValuesIn(kSilentOwners),
+                         [](const ::testing::TestParamInfo<SilentCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The queue of the test command, stopped and started with the spooler's own commands.
+class TestQueue {
+public:
+    QString queue = qEnvironmentVariable("CAPTORIX_TEST_PRINTER");
+    QString folder = qEnvironmentVariable("CAPTORIX_TEST_PDF_DIR");
+
+    bool present() const { return !queue.isEmpty() && !folder.isEmpty(); }
+    ~TestQueue() {
+        if (m_stopped)
+            start();
+    }
+
+    // The queue neither takes nor prints jobs any more.
+    bool stop() {
+        m_stopped = true;
+        return run("cupsreject", {queue}) && run("cupsdisable", {queue});
+    }
+    bool start() {
+        m_stopped = false;
+        return run("cupsenable", {queue}) && run("cupsaccept", {queue});
+    }
+
+    QStringList pdfs() const {
+        return QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+    }
+    // No job waiting or printing.
+    bool idle() const {
+        QProcess p;
+        p.start(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue});
+        return p.waitForFinished(30000) && p.exitCode() == 0 &&
+               p.readAllStandardOutput().trimmed().isEmpty();
+    }
+
+private:
+    static bool run(const char* command, const QStringList& args) {
+        QProcess p;
+        p.start(QString::fromLatin1(command), args);
+        return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit &&
+               p.exitCode() == 0;
+    }
+    bool m_stopped = false;
+};
+
+// The real printer, with something done just before each print.
+class PrinterWithHook final : public host::WindowPrinter {
+public:
+    std::function<void()> before;
+    void printWindow(QWidget& window) override {
+        if (before)
+            before();
+        m_real.printWindow(window);
+    }
+
+private:
+    host::QtWindowPrinter m_real;
+};
+
+class PrintQueue : public MainWindowOnX11 {
+protected:
+    PrintQueue() : MainWindowOnX11(&printer) {}
+    PrinterWithHook printer;
+    TestQueue spooler;
+
+    void SetUp() override {
+        if (!spooler.present())
+            GTEST_SKIP() << "needs the CUPS PDF queue that tools/test sets up as root "
+                            "(CAPTORIX_TEST_PRINTER and CAPTORIX_TEST_PDF_DIR are not set)";
+        MainWindowOnX11::SetUp();
+        ASSERT_EQ(QPrinterInfo::defaultPrinter().printerName(), spooler.queue);
+    }
+};
+
+TEST_F(PrintQueue, StoppingInTheMiddleOfAPrintRunIsSilentPollingResumesAndLaterPrintsWork) {
+    ASSERT_TRUE(window->Option1->isChecked());
+    std::mt19937_64 random(GTEST_FLAG_GET(random_seed));
+    bool stopped = false;
+    printer.before = [&] { stopped = spooler.stop(); };
+
+    ASSERT_TRUE(copiedPicture(noise(random, 300, 200))) << "the picture was never taken";
+    ASSERT_TRUE(stopped) << "the queue could not be stopped";
+    // The watchdog's interval, and a little.
+    EXPECT_TRUE(runUntil([&] { return window->Timer1.isActive(); }, 10000 + kSlackMs))
+        << "polling did not resume";
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    // Texts go on being captured meanwhile.
+    ASSERT_TRUE(copied("while the queue is stopped"));
+    EXPECT_EQ(TempDir::readAll(textFile()), QByteArray("while the queue is stopped\r\n"));
+
+    printer.before = nullptr;
+    ASSERT_TRUE(spooler.start());
+    ASSERT_TRUE(runUntil([&] { return spooler.idle(); }, 90000));
+    const QStringList before = spooler.pdfs();
+    ASSERT_TRUE(copiedPicture(noise(random, 200, 300)));
+    EXPECT_TRUE(runUntil([&] { return window->Timer1.isActive(); }, 10000 + kSlackMs));
+    EXPECT_TRUE(runUntil(
+        [&] { return spooler.pdfs().size() > before.size() && spooler.idle(); }, 90000))
+        << "the print after the queue was started again never came out";
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+} // namespace

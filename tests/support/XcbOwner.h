@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+// A CLIPBOARD owner on an X connection of its own, for the answers xclip cannot give. It
+// lists the given targets in TARGETS and, depending on its behaviour, serves them, refuses
+// every one of them, lists them but never answers a request for one, or never reads a
+// request at all (not even TARGETS).
+class XcbOwner final {
+public:
+    enum class Behaviour { Serve, Refuse, ListOnly, Ignore };
+    struct Offer {
+        QByteArray target;
+        QByteArray data;
+    };
+
+    XcbOwner(std::vector<Offer> offers, Behaviour behaviour);
+    ~XcbOwner();
+    XcbOwner(const XcbOwner&) = delete;
+    XcbOwner& operator=(const XcbOwner&) = delete;
+
+    // Whether it took the selection.
+    bool owns() const { return m_owns; }
+    // Whether it still holds the selection now, as the server sees it.
+    bool stillOwns();
+    // Requests for a target other than TARGETS that reached it.
+    int dataRequests() const { return m_dataRequests; }
+
+private:
+    struct Served {
+        xcb_atom_t target;
+        QByteArray data;
+    };
+
+    void serve();
+    void answer(const xcb_selection_request_event_t& request);
+
+    Behaviour m_behaviour;
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_window = XCB_NONE;
+    xcb_atom_t m_clipboard = XCB_NONE;
+    xcb_atom_t m_targets = XCB_NONE;
+    std::vector<Served> m_offers;
+    bool m_owns = false;
+    std::atomic<int> m_dataRequests{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};

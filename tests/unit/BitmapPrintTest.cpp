@@ -1,0 +1,413 @@
+#include "capture/BitmapPrint.h"
+#include "app/Settings.h"
+#include "capture/BitmapSave.h"
+#include "capture/ClipboardWatcher.h"
+#include "capture/Form2.h"
+#include "capture/RememberedText.h"
+#include "capture/TextCapture.h"
+#include "tests/support/FakeView.h"
+#include "tests/support/ScriptedHost.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+using host::ErrorNumber;
+
+// Four coloured quadrants, so that a page shows whether the picture is whole, in place and
+// the right way round.
+QImage quadrants(QSize size, QRgb topLeft = qRgb(220, 30, 30)) {
+    QImage image(size, QImage::Format_RGB32);
+    const int w = size.width(), h = size.height();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool right = x >= w / 2, bottom = y >= h / 2;
+            image.setPixel(x, y,
+                           !right && !bottom  ? topLeft
+                           : right && !bottom ? qRgb(30, 200, 40)
+                           : !right           ? qRgb(30, 40, 210)
+                                              : qRgb(230, 210, 20));
+        }
+    return image;
+}
+
+QSize screenSize() {
+    return QGuiApplication::primaryScreen()->geometry().size();
+}
+
+// The watchdog fires as its timer would, without waiting ten seconds.
+void fireWatchdog(Form2& window) {
+    ASSERT_TRUE(QMetaObject::invokeMethod(&window.Timer1, "timeout"));
+}
+
+class PrintBitmap : public ::testing::Test, protected ScriptedHost {
+protected:
+    FakeView view;
+    QTimer Timer1; // the main window's poll timer
+    BitmapPrint print{host, view, Timer1};
+
+    void SetUp() override {
+        Timer1.setInterval(200);
+        Timer1.start();
+    }
+    bool polling() const { return Timer1.isActive(); }
+    bool watchdogOn() const {
+        return print.printWindow() && print.printWindow()->Timer1.isActive();
+    }
+    bool printWindowShown() const {
+        return print.printWindow() && print.printWindow()->isVisible();
+    }
+};
+
+TEST_F(PrintBitmap, PrintsThePrintWindowWithPollingPausedAndTheClipboardAlreadyEmpty) {
+    const QImage capture = quadrants({120, 80});
+    clipboard.setPicture(capture);
+    struct AtPrint {
+        bool polling, watchdog, shown, maximised;
+        QStringList log;
+        QImage viewPicture;
+        int repaints;
+        QRect pictureGeometry;
+        QSize windowSize;
+        QWidget* window;
+    };
+    std::optional<AtPrint> at;
+    printer.during = [&](QWidget& window) {
+        auto& form2 = dynamic_cast<Form2&>(window);
+        at = AtPrint{polling(),         form2.Timer1.isActive(),
+                     form2.isVisible(), form2.windowState().testFlag(Qt::WindowMaximized),
+                     clipboard.log,     view.shownPicture,
+                     view.repaints,     form2.Picture1->geometry(),
+                     form2.size(),      &window};
+    };
+
+    EXPECT_TRUE(print.run());
+
+    ASSERT_TRUE(at);
+    EXPECT_FALSE(at->polling);
+    EXPECT_TRUE(at->watchdog);
+    EXPECT_EQ(at->log, QStringList({"has 2", "picture", "clear"}));
+    EXPECT_EQ(at->viewPicture, capture) << "the main window's picture holds the capture";
+    EXPECT_EQ(at->repaints, 1);
+    EXPECT_TRUE(at->shown);
+    EXPECT_TRUE(at->maximised);
+    EXPECT_EQ(at->pictureGeometry, QRect(QPoint(0, 0), capture.size()));
+    EXPECT_EQ(at->windowSize, screenSize());
+    EXPECT_EQ(at->window, print.printWindow());
+
+    ASSERT_EQ(printer.pages.size(), 1);
+    EXPECT_TRUE(polling());
+    EXPECT_FALSE(watchdogOn());
+    EXPECT_FALSE(printWindowShown());
+    EXPECT_TRUE(clipboard.empty());
+    EXPECT_EQ(clipboard.log, at->log) << "nothing more asked of the clipboard after printing";
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+TEST_F(PrintBitmap, ThePageIsTheScreenWithThePictureTopLeftOnTheWindowBackground) {
+    const QSize screen = screenSize();
+    struct Case {
+        const char* name;
+        QSize picture;
+    };
+    const Case cases[] = {
+        {"an active window", {screen.width() / 3, screen.height() / 2}},
+        {"the whole screen", screen},
+        {"larger than the screen, cut at the right and bottom", screen + QSize(150, 90)},
+        {"one pixel", {1, 1}},
+    };
+    Form2* window = nullptr;
+    for (const Case& c : cases) {
+        printer.pages.clear();
+        const QImage capture = quadrants(c.picture);
+        clipboard.setPicture(capture);
+        print.run();
+        if (!window)
+            window = print.printWindow();
+        EXPECT_EQ(print.printWindow(), window) << c.name << ": one print window, kept";
+
+        ASSERT_EQ(printer.pages.size(), 1) << c.name;
+        const QImage page = printer.pages[0].convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(page.size(), screen) << c.name;
+        const QRect shown = QRect(QPoint(0, 0), c.picture) & page.rect();
+        EXPECT_EQ(page.copy(shown), capture.copy(shown)) << c.name;
+        const QRgb background = window->palette().color(QPalette::Window).rgb();
+        if (shown.right() < page.width() - 1) {
+            EXPECT_EQ(page.pixel(page.width() - 1, 0), background) << c.name;
+        }
+        if (shown.bottom() < page.height() - 1) {
+            EXPECT_EQ(page.pixel(0, page.height() - 1), background) << c.name;
+        }
+    }
+}
+
+TEST_F(PrintBitmap, ACutShortRunSaysNothingAndLeavesPollingToTheWatchdog) {
+    struct Case {
+        const char* name;
+        const char* failingClipboard; // nullptr: the printer fails
+        bool emptied;
+        QStringList log;
+    };
+    const Case cases[] = {
+        {"printer error", nullptr, true, {"has 2", "picture", "clear"}},
+        {"unreadable picture", "picture", false, {"has 2", "picture"}},
+        {"clipboard not emptied", "clear", false, {"has 2", "picture", "clear"}},
+    };
+    for (const Case& c : cases) {
+        Timer1.start();
+        clipboard.log.clear();
+        clipboard.failing.clear();
+        if (c.failingClipboard)
+            clipboard.failing = {QString::fromLatin1(c.failingClipboard)};
+        else
+            printer.failWith = ErrorNumber::PrinterError;
+        clipboard.setPicture(quadrants({40, 30}));
+
+        EXPECT_EQ(print.run(), c.emptied) << c.name;
+
+        EXPECT_EQ(clipboard.log, c.log) << c.name;
+        EXPECT_TRUE(printer.pages.isEmpty()) << c.name;
+        EXPECT_FALSE(polling()) << c.name;
+        EXPECT_TRUE(watchdogOn()) << c.name;
+        EXPECT_TRUE(boxes.shown.isEmpty()) << c.name;
+        printer.failWith.reset();
+        clipboard.failing.clear();
+        clipboard.clear();
+    }
+}
+
+TEST_F(PrintBitmap, TheWatchdogRestoresPollingAndHidesThePrintWindowUntilARunCompletes) {
+    printer.failWith = ErrorNumber::PrinterError;
+    clipboard.setPicture(quadrants({40, 30}));
+    print.run();
+    ASSERT_FALSE(polling());
+    Form2& window = *print.printWindow();
+    EXPECT_TRUE(window.isVisible()) << "a cut-short run leaves the print window up";
+
+    for (int tick = 1; tick <= 2; ++tick) {
+        Timer1.stop();
+        window.show();
+        fireWatchdog(window);
+        EXPECT_TRUE(polling()) << "watchdog tick " << tick;
+        EXPECT_FALSE(window.isVisible()) << "watchdog tick " << tick;
+        EXPECT_TRUE(window.Timer1.isActive()) << "the watchdog keeps running, tick " << tick;
+    }
+
+    printer.failWith.reset();
+    clipboard.setPicture(quadrants({40, 30}));
+    print.run();
+    EXPECT_EQ(printer.pages.size(), 1);
+    EXPECT_FALSE(window.Timer1.isActive()) << "a completed run switches the watchdog off";
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+TEST_F(PrintBitmap, WithoutABitmapOnlyTheTimersAreSet) {
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> text;
+        bool failingQuery;
+    };
+    const Case cases[] = {
+        {"empty clipboard", std::nullopt, false},
+        {"text only", QByteArray("some text"), false},
+        {"clipboard busy", QByteArray("some text"), true},
+    };
+    for (const Case& c : cases) {
+        clipboard.log.clear();
+        clipboard.failing.clear();
+        if (c.failingQuery)
+            clipboard.failing = {QStringLiteral("has 2")};
+        if (c.text)
+            clipboard.setText(*c.text);
+        Timer1.stop();
+
+        EXPECT_FALSE(print.run()) << c.name;
+
+        EXPECT_EQ(clipboard.log, QStringList{"has 2"}) << c.name;
+        EXPECT_EQ(clipboard.empty(), !c.text) << c.name << ": the clipboard is left alone";
+        EXPECT_TRUE(polling()) << c.name;
+        EXPECT_EQ(print.printWindow(), nullptr) << c.name << ": no print window yet";
+        EXPECT_TRUE(printer.pages.isEmpty()) << c.name;
+        EXPECT_EQ(view.repaints, 0) << c.name;
+        clipboard.clear();
+    }
+
+    // After a cut-short run, a run without a bitmap also ends the watchdog's duty.
+    clipboard.failing.clear();
+    printer.failWith = ErrorNumber::PrinterError;
+    clipboard.setPicture(quadrants({10, 10}));
+    print.run();
+    ASSERT_TRUE(watchdogOn());
+    EXPECT_FALSE(print.run());
+    EXPECT_TRUE(polling());
+    EXPECT_FALSE(watchdogOn());
+}
+
+TEST(PrintWindow, IsBorderlessMaximisedAndCreatedHiddenWithTheWatchdogOff) {
+    Form2 window;
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::Window));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral(" "));
+    EXPECT_TRUE(window.windowState().testFlag(Qt::WindowMaximized));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(window.autoFillBackground());
+    EXPECT_EQ(window.backgroundRole(), QPalette::Window);
+    EXPECT_EQ(window.Timer1.interval(), 10000);
+    EXPECT_FALSE(window.Timer1.isActive());
+    ASSERT_NE(window.Picture1, nullptr);
+    EXPECT_EQ(window.Picture1->parentWidget(), &window);
+    EXPECT_EQ(window.Picture1->pos(), QPoint(0, 0));
+    EXPECT_EQ(window.Picture1->frameShape(), QFrame::NoFrame);
+}
+
+// The print routine as the poll tick calls it, with the text and bitmap steps around it.
+class PrintTick : public ::testing::Test, protected ScriptedHost {
+protected:
+    Settings settings{files, ProgramPaths::fromReportedFolder(dir.path())};
+    FakeView view;
+    RememberedText Text1;
+    QTimer Timer1;
+    TextCapture text{host, settings, view, Text1, Timer1, [] {
+                     }};
+    BitmapSave save{host, settings, view, [] {
+                    }};
+    BitmapPrint print{host, view, Timer1};
+    ClipboardWatcher watcher{clipboard, view, text,
+                             ClipboardWatcher::Steps{[this] { return save.run(); },
+                                                     [this] {
+                                                         return print.run();
+                                                     }}};
+
+    void SetUp() override {
+        settings.bitmapBaseName = dir.file(QStringLiteral("screen"));
+        settings.textCaptureFile = dir.file(QStringLiteral("screen.TXT"));
+        Timer1.setInterval(200);
+        Timer1.start();
+    }
+    QStringList bmpFiles() const {
+        return QDir(dir.path()).entryList({QStringLiteral("*.BMP")}, QDir::Files, QDir::Name);
+    }
+    QImage page(int n) const { return printer.pages.at(n).convertToFormat(QImage::Format_RGB32); }
+    // Whether the page shows the picture in its top-left corner.
+    bool shows(int n, const QImage& picture) const {
+        return page(n).copy(picture.rect()) == picture;
+    }
+};
+
+TEST_F(PrintTick, EachOutputOptionSavesAndPrintsBitmapsOnlyAsItSays) {
+    struct Case {
+        const char* name;
+        OutputOption option;
+        bool withText, withBitmap;
+        bool printed, saved;
+    };
+    const Case cases[] = {
+        {"bitmap, print", OutputOption::PrintToPrinter, false, true, true, false},
+        {"bitmap, save", OutputOption::SaveToFile, false, true, false, true},
+        {"bitmap, both", OutputOption::BothPrintAndSave, false, true, true, true},
+        {"text, print", OutputOption::PrintToPrinter, true, false, false, false},
+        {"text, both", OutputOption::BothPrintAndSave, true, false, false, false},
+        {"text and bitmap, print", OutputOption::PrintToPrinter, true, true, true, false},
+        {"text and bitmap, both", OutputOption::BothPrintAndSave, true, true, true, true},
+    };
+    const QImage capture = quadrants({30, 20});
+    const QString first = dir.file(QStringLiteral("screen1.BMP"));
+    int texts = 0;
+    for (const Case& c : cases) {
+        QFile::remove(first);
+        settings.bitmapCounter.clear();
+        printer.pages.clear();
+        view.text5.clear();
+        std::optional<bool> savedBeforePrinting;
+        printer.during = [&](QWidget&) {
+            savedBeforePrinting = QFile::exists(first);
+        };
+        view.option = c.option;
+        if (c.withText)
+            clipboard.setText(QByteArray("text for ") + c.name);
+        if (c.withBitmap)
+            clipboard.setPicture(capture);
+
+        watcher.tick();
+
+        EXPECT_EQ(printer.pages.size(), c.printed ? 1 : 0) << c.name;
+        if (c.printed && !printer.pages.isEmpty()) {
+            EXPECT_TRUE(shows(0, capture)) << c.name;
+        }
+        EXPECT_EQ(bmpFiles(), c.saved ? QStringList{"screen1.BMP"} : QStringList()) << c.name;
+        EXPECT_EQ(settings.bitmapCounter, c.saved ? QStringLiteral("1") : QString()) << c.name;
+        if (c.printed && c.saved) {
+            EXPECT_EQ(savedBeforePrinting, true) << c.name << ": saved first, then printed";
+        }
+        texts += c.withText;
+        EXPECT_EQ(TempDir::readAll(settings.textCaptureFile).count("\r\n"), texts) << c.name;
+        EXPECT_TRUE(clipboard.empty()) << c.name;
+        EXPECT_TRUE(Timer1.isActive()) << c.name;
+    }
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+TEST_F(PrintTick, ABitmapCopiedWhilePrintingWaitsForTheNextTick) {
+    const QImage first = quadrants({30, 20}), second = quadrants({50, 40}, qRgb(250, 120, 200));
+    clipboard.setPicture(first);
+    int prints = 0;
+    printer.during = [&](QWidget&) {
+        if (++prints == 1)
+            clipboard.setPicture(second);
+    };
+
+    watcher.tick();
+    ASSERT_EQ(printer.pages.size(), 1);
+    EXPECT_TRUE(shows(0, first));
+    EXPECT_FALSE(clipboard.empty()) << "the tick must not empty away what came while printing";
+
+    watcher.tick();
+    ASSERT_EQ(printer.pages.size(), 2);
+    EXPECT_TRUE(shows(1, second));
+    EXPECT_TRUE(clipboard.empty());
+    EXPECT_EQ(prints, 2);
+}
+
+TEST_F(PrintTick, AfterAFailedPrintWhatCameMeanwhileIsTakenOnceTheWatchdogHasFired) {
+    const QImage failed = quadrants({30, 20}), later = quadrants({50, 40}, qRgb(250, 120, 200));
+    clipboard.setPicture(failed);
+    printer.during = [&](QWidget&) {
+        clipboard.setPicture(later);
+        printer.during = nullptr;
+    };
+    printer.failWith = ErrorNumber::PrinterError;
+
+    watcher.tick();
+    EXPECT_TRUE(printer.pages.isEmpty());
+    EXPECT_FALSE(Timer1.isActive());
+    EXPECT_FALSE(clipboard.empty()) << "the bitmap copied meanwhile waits";
+    EXPECT_TRUE(boxes.shown.isEmpty());
+
+    printer.failWith.reset();
+    fireWatchdog(*print.printWindow());
+    ASSERT_TRUE(Timer1.isActive());
+    watcher.tick();
+    ASSERT_EQ(printer.pages.size(), 1);
+    EXPECT_TRUE(shows(0, later));
+    EXPECT_TRUE(clipboard.empty());
+}
+
+TEST_F(PrintTick, APictureThatCannotBeReadIsStillEmptiedByTheTick) {
+    clipboard.failing = {QStringLiteral("picture")};
+    clipboard.setPicture(quadrants({30, 20}));
+    watcher.tick();
+    EXPECT_EQ(clipboard.log, QStringList({"has 1", "has 2", "picture", "clear"}));
+    EXPECT_TRUE(clipboard.empty()) << "it would otherwise be tried again on every tick";
+    EXPECT_TRUE(printer.pages.isEmpty());
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+} // namespace
