@@ -473,6 +473,7 @@ TEST_F(DeleteFiles, ADeletedTextFileIsCreatedAgainByTheNextCapture) {
     ClipboardWatcher watcher{clipboard, view, text,
                              ClipboardWatcher::Steps{[] { return TickStep::Continue; },
                                                      [] {
+                                                         return false;
                                                      }}};
 
     clipboard.setText("first");

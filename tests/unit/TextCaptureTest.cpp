@@ -42,6 +42,7 @@ protected:
                                                      },
                                                      [this] {
                                                          clipboard.log << QStringLiteral("print");
+                                                         return false;
                                                      }}};
 
     void SetUp() override {
