@@ -49,11 +49,12 @@ QProcessEnvironment copyqEnvironment() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser args;
-    args.addOptions({{QStringLiteral("out"), QStringLiteral("results file"), QStringLiteral("file")},
-                     {QStringLiteral("captorix"), QStringLiteral("executable"), QStringLiteral("path")},
-                     {QStringLiteral("xcb-poll"), QStringLiteral("reference"), QStringLiteral("path")},
-                     {QStringLiteral("seconds"), QStringLiteral("window"), QStringLiteral("s"),
-                      QStringLiteral("60")}});
+    args.addOptions(
+        {{QStringLiteral("out"), QStringLiteral("results file"), QStringLiteral("file")},
+         {QStringLiteral("captorix"), QStringLiteral("executable"), QStringLiteral("path")},
+         {QStringLiteral("xcb-poll"), QStringLiteral("reference"), QStringLiteral("path")},
+         {QStringLiteral("seconds"), QStringLiteral("window"), QStringLiteral("s"),
+          QStringLiteral("60")}});
     args.process(app);
     const double seconds = args.value(QStringLiteral("seconds")).toDouble();
     const QString out = args.value(QStringLiteral("out"));
@@ -72,7 +73,8 @@ int main(int argc, char** argv) {
     bench::Measure memoryXcb(QStringLiteral("idle_rss"),
                              QStringLiteral("idle: resident memory, beside xcb_poll"),
                              QStringLiteral("MB"), QStringLiteral("xcb_poll"));
-    cpuVsXcb.note = cpuVsCopyq.note = window + QStringLiteral(", schedstat");
+    cpuVsXcb.note = cpuVsCopyq.note =
+        window + QStringLiteral(", on-CPU time of all threads (schedstat)");
     memory.note = window + QStringLiteral(", CopyQ: server + monitor, pages counted once");
     memoryXcb.note = window;
 
@@ -113,8 +115,9 @@ int main(int argc, char** argv) {
     const auto p1 = bench::sampleProcesses(programPids);
     const auto r1 = bench::sampleProcesses(referencePids);
     const auto c1 = bench::sampleProcesses(copyqPids);
-    const bool clipboardStayedEmpty = !watch->owned() &&
-                                      !QFile::exists(program->file(QStringLiteral("screen.TXT")));
+    const std::int64_t copyqServerKb = copyqUp ? bench::residentKb(copyq->pid()) : -1;
+    const bool clipboardStayedEmpty =
+        !watch->owned() && !QFile::exists(program->file(QStringLiteral("screen.TXT")));
     const bool alive = program->running() && reference->running();
     QJsonObject copyqDetail;
     if (copyqUp) {
@@ -160,13 +163,17 @@ int main(int argc, char** argv) {
     if (!copyqUp) {
         const QString why = copyqPath.isEmpty() ? QStringLiteral("copyq is not installed")
                                                 : QStringLiteral("CopyQ did not start");
-        results.unavailable(cpuVsCopyq, why);
-        results.unavailable(memory, why);
+        results.unavailable(cpuVsCopyq, why, copyqPath.isEmpty());
+        results.unavailable(memory, why, copyqPath.isEmpty());
     } else {
         cpuVsCopyq.reference = double(c1.cpuNs - c0.cpuNs) * perMinute;
         const bool distinct = c1.distinctKb >= 0;
         memory.reference = double(distinct ? c1.distinctKb : c1.rssKb) / 1024;
-        if (!distinct)
+        if (distinct)
+            memory.note += QStringLiteral(" (their VmRSS summed: %1 MB; the server alone: %2 MB)")
+                               .arg(double(c1.rssKb) / 1024, 0, 'f', 1)
+                               .arg(double(copyqServerKb) / 1024, 0, 'f', 1);
+        else
             memory.note = window + QStringLiteral(", CopyQ: server + monitor, VmRSS summed");
         results.add(cpuVsCopyq);
         results.add(memory);

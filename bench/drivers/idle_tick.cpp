@@ -39,19 +39,21 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QCommandLineParser args;
-    args.addOptions({{QStringLiteral("out"), QStringLiteral("results file"), QStringLiteral("file")},
-                     {QStringLiteral("xcb-poll"), QStringLiteral("reference"), QStringLiteral("path")},
-                     {QStringLiteral("ticks"), QStringLiteral("ticks"), QStringLiteral("n"),
-                      QStringLiteral("300")},
-                     {QStringLiteral("hz"), QStringLiteral("tick rate"), QStringLiteral("n"),
-                      QStringLiteral("40")}});
+    args.addOptions(
+        {{QStringLiteral("out"), QStringLiteral("results file"), QStringLiteral("file")},
+         {QStringLiteral("xcb-poll"), QStringLiteral("reference"), QStringLiteral("path")},
+         {QStringLiteral("ticks"), QStringLiteral("ticks"), QStringLiteral("n"),
+          QStringLiteral("300")},
+         {QStringLiteral("hz"), QStringLiteral("tick rate"), QStringLiteral("n"),
+          QStringLiteral("40")}});
     args.process(app);
     const int ticks = args.value(QStringLiteral("ticks")).toInt();
     const int hz = args.value(QStringLiteral("hz")).toInt();
 
     bench::Results results(QStringLiteral("idle_tick"));
-    bench::Measure time(QStringLiteral("idle_tick_time"), QStringLiteral("idle tick: time per tick"),
-                        QStringLiteral("us"), QStringLiteral("xcb_poll"));
+    bench::Measure time(QStringLiteral("idle_tick_time"),
+                        QStringLiteral("idle tick: time per tick"), QStringLiteral("us"),
+                        QStringLiteral("xcb_poll"));
     time.note = QStringLiteral("median of %1 ticks at %2 Hz").arg(ticks).arg(hz);
     bench::Measure cpu = time;
     cpu.id = QStringLiteral("idle_tick_cpu");
@@ -60,7 +62,8 @@ int main(int argc, char** argv) {
     InProcessProgram program;
     auto watch = bench::SelectionWatch::connect();
     if (!watch || !program.start() || !watch->waitEmpty(std::chrono::seconds(5))) {
-        results.unavailable(time, QStringLiteral("the program did not start on an empty clipboard"));
+        results.unavailable(time,
+                            QStringLiteral("the program did not start on an empty clipboard"));
         results.unavailable(cpu, QStringLiteral("the program did not start on an empty clipboard"));
         return results.write(args.value(QStringLiteral("out"))) ? 0 : 1;
     }
@@ -89,8 +92,8 @@ int main(int argc, char** argv) {
     reference.start(args.value(QStringLiteral("xcb-poll")),
                     {QStringLiteral("--ticks"), QString::number(ticks), QStringLiteral("--hz"),
                      QString::number(hz)});
-    const bool ran = reference.waitForFinished(ticks * 1000 / hz + 30000) &&
-                     reference.exitCode() == 0;
+    const bool ran =
+        reference.waitForFinished(ticks * 1000 / hz + 30000) && reference.exitCode() == 0;
     const QJsonObject ref = QJsonDocument::fromJson(reference.readAllStandardOutput()).object();
     if (!ran || ref.isEmpty() || !stillEmpty) {
         const QString why = stillEmpty ? QStringLiteral("the reference did not run")

@@ -4,6 +4,7 @@
 // parts run in this process with "Save to a file" chosen in the main window; the tick is
 // started by hand once xclip owns the selection. The program saves by renaming a complete
 // file into place, so the file is complete once it is there.
+#include "bench/support/Clocks.h"
 #include "bench/support/InProcess.h"
 #include "bench/support/Measures.h"
 #include "bench/support/Relaunch.h"
@@ -45,7 +46,6 @@ QImage makePicture(int width, int height) {
     return image;
 }
 
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -56,13 +56,14 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QCommandLineParser args;
-    args.addOptions({{QStringLiteral("out"), QStringLiteral("results file"), QStringLiteral("file")},
-                     {QStringLiteral("width"), QStringLiteral("width"), QStringLiteral("n"),
-                      QStringLiteral("3840")},
-                     {QStringLiteral("height"), QStringLiteral("height"), QStringLiteral("n"),
-                      QStringLiteral("2160")},
-                     {QStringLiteral("rounds"), QStringLiteral("rounds"), QStringLiteral("n"),
-                      QStringLiteral("5")}});
+    args.addOptions(
+        {{QStringLiteral("out"), QStringLiteral("results file"), QStringLiteral("file")},
+         {QStringLiteral("width"), QStringLiteral("width"), QStringLiteral("n"),
+          QStringLiteral("3840")},
+         {QStringLiteral("height"), QStringLiteral("height"), QStringLiteral("n"),
+          QStringLiteral("2160")},
+         {QStringLiteral("rounds"), QStringLiteral("rounds"), QStringLiteral("n"),
+          QStringLiteral("5")}});
     args.process(app);
     const int width = args.value(QStringLiteral("width")).toInt();
     const int height = args.value(QStringLiteral("height")).toInt();
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
                            QStringLiteral("large bitmap: %1x%2 PNG to .BMP").arg(width).arg(height),
                            QStringLiteral("ms"), QStringLiteral("xclip -o | convert"),
                            {bench::BarKind::RatioBelow, 1, QStringLiteral("faster (< 1x)")});
-    measure.note = QStringLiteral("median of %1 rounds").arg(rounds);
+    measure.note = QStringLiteral("median of %1 rounds after one warm-up round").arg(rounds);
 
     InProcessProgram program;
     auto watch = bench::SelectionWatch::connect();
@@ -92,15 +93,18 @@ int main(int argc, char** argv) {
     }
     const QString saved = program.settings().bitmapBaseName + QStringLiteral("1.BMP");
 
-    std::vector<double> programMs, referenceMs;
+    std::vector<double> programMs, programCpuMs, referenceMs;
     QJsonArray failures;
-    for (int round = 0; round < rounds; ++round) {
+    // Round -1 warms up both (the first use of the picture reader, the file system's caches)
+    // and is not counted.
+    for (int round = -1; round < rounds; ++round) {
         QFile::remove(saved);
         QFile::remove(converted);
         program.settings().bitmapCounter.clear(); // so that the next save is number 1 again
         bench::XclipCopy xclip = bench::XclipCopy::ofFile(png, QStringLiteral("image/png"));
         if (!watch->waitOwned(std::chrono::seconds(30))) {
-            failures.push_back(QStringLiteral("round %1: xclip did not take the clipboard").arg(round));
+            failures.push_back(
+                QStringLiteral("round %1: xclip did not take the clipboard").arg(round));
             continue;
         }
         QElapsedTimer r;
@@ -108,30 +112,42 @@ int main(int argc, char** argv) {
         const int status = QProcess::execute(
             QStringLiteral("/bin/sh"),
             {QStringLiteral("-c"),
-             QStringLiteral("xclip -o -selection clipboard -t image/png | convert png:- bmp:\"$0\""),
+             QStringLiteral(
+                 "xclip -o -selection clipboard -t image/png | convert png:- bmp:\"$0\""),
              converted});
         const double reference = double(r.nsecsElapsed()) / 1e6;
 
         QElapsedTimer t;
         t.start();
+        const double cpu0 = bench::threadCpuMs();
         while (!QFile::exists(saved) && t.elapsed() < 60000)
             program.tick();
         const double elapsed = double(t.nsecsElapsed()) / 1e6;
+        const double cpu = bench::threadCpuMs() - cpu0;
         xclip.waitEnded(10000);
         if (status != 0 || !QFile::exists(converted) || !QFile::exists(saved)) {
-            failures.push_back(QStringLiteral("round %1: %2").arg(round).arg(
-                QFile::exists(saved) ? QStringLiteral("xclip -o | convert failed")
-                                     : QStringLiteral("the program saved no bitmap")));
+            failures.push_back(QStringLiteral("round %1: %2")
+                                   .arg(round)
+                                   .arg(QFile::exists(saved)
+                                            ? QStringLiteral("xclip -o | convert failed")
+                                            : QStringLiteral("the program saved no bitmap")));
             continue;
         }
-        programMs.push_back(elapsed);
-        referenceMs.push_back(reference);
+        if (round >= 0) {
+            programMs.push_back(elapsed);
+            programCpuMs.push_back(cpu);
+            referenceMs.push_back(reference);
+        }
         app.processEvents();
     }
     results.detail(QStringLiteral("png_bytes"), double(QFileInfo(png).size()));
     results.detail(QStringLiteral("bmp_bytes"), double(QFileInfo(saved).size()));
     results.detail(QStringLiteral("program_ms"),
                    QJsonArray::fromVariantList(QVariantList(programMs.begin(), programMs.end())));
+    // What the tick cost the program's own thread, to tell its work from waiting.
+    results.detail(
+        QStringLiteral("program_thread_cpu_ms"),
+        QJsonArray::fromVariantList(QVariantList(programCpuMs.begin(), programCpuMs.end())));
     results.detail(QStringLiteral("reference_ms"), QJsonArray::fromVariantList(QVariantList(
                                                        referenceMs.begin(), referenceMs.end())));
     if (!failures.isEmpty())

@@ -3,6 +3,7 @@
 // the same text from the same xclip. The program's real parts run in this process (the Qt
 // host, the main window, its watcher); the tick is started by hand once xclip owns the
 // selection, so that the time does not depend on where the poll timer happens to be.
+#include "bench/support/Clocks.h"
 #include "bench/support/InProcess.h"
 #include "bench/support/Measures.h"
 #include "bench/support/Relaunch.h"
@@ -42,7 +43,7 @@ QByteArray makeText(qsizetype size, int round) {
     text.reserve(size);
     while (text.size() < size)
         text.append(block.constData(), std::min(block.size(), size - text.size()));
-    text.replace(0, 12, QByteArray::number(round).rightJustified(12, '0'));
+    text.replace(0, 12, QByteArray::number(round + 1).rightJustified(12, '0'));
     return text;
 }
 
@@ -53,8 +54,8 @@ double timeXclipOut() {
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer t;
     t.start();
-    p.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                      QStringLiteral("clipboard")});
+    p.start(QStringLiteral("xclip"),
+            {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return -1;
     return double(t.nsecsElapsed()) / 1e6;
@@ -70,11 +71,12 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QCommandLineParser args;
-    args.addOptions({{QStringLiteral("out"), QStringLiteral("results file"), QStringLiteral("file")},
-                     {QStringLiteral("megabytes"), QStringLiteral("text size"), QStringLiteral("n"),
-                      QStringLiteral("50")},
-                     {QStringLiteral("rounds"), QStringLiteral("rounds"), QStringLiteral("n"),
-                      QStringLiteral("5")}});
+    args.addOptions(
+        {{QStringLiteral("out"), QStringLiteral("results file"), QStringLiteral("file")},
+         {QStringLiteral("megabytes"), QStringLiteral("text size"), QStringLiteral("n"),
+          QStringLiteral("50")},
+         {QStringLiteral("rounds"), QStringLiteral("rounds"), QStringLiteral("n"),
+          QStringLiteral("5")}});
     args.process(app);
     const double megabytes = args.value(QStringLiteral("megabytes")).toDouble();
     const int rounds = args.value(QStringLiteral("rounds")).toInt();
@@ -86,7 +88,7 @@ int main(int argc, char** argv) {
                            QStringLiteral("large text: %1 MB to the text file").arg(megabytes),
                            QStringLiteral("ms"), QStringLiteral("xclip -o"),
                            {bench::BarKind::RatioAtMost, 1.2, QStringLiteral("at most 1.2x")});
-    measure.note = QStringLiteral("median of %1 rounds").arg(rounds);
+    measure.note = QStringLiteral("median of %1 rounds after one warm-up round").arg(rounds);
 
     InProcessProgram program;
     auto watch = bench::SelectionWatch::connect();
@@ -97,9 +99,11 @@ int main(int argc, char** argv) {
     const QString textFile = program.settings().textCaptureFile;
     const QString source = QFileInfo(textFile).dir().filePath(QStringLiteral("source.txt"));
 
-    std::vector<double> programMs, referenceMs;
+    std::vector<double> programMs, programCpuMs, referenceMs;
     QJsonArray failures;
-    for (int round = 0; round < rounds; ++round) {
+    // Round -1 warms up both (the first use of the picture reader, the file system's caches)
+    // and is not counted.
+    for (int round = -1; round < rounds; ++round) {
         {
             QFile file(source);
             if (!file.open(QIODevice::WriteOnly) || file.write(makeText(size, round)) != size)
@@ -108,37 +112,49 @@ int main(int argc, char** argv) {
         QFile::remove(textFile);
         bench::XclipCopy xclip = bench::XclipCopy::ofFile(source);
         if (!watch->waitOwned(std::chrono::seconds(30))) {
-            failures.push_back(QStringLiteral("round %1: xclip did not take the clipboard").arg(round));
+            failures.push_back(
+                QStringLiteral("round %1: xclip did not take the clipboard").arg(round));
             continue;
         }
         const double reference = timeXclipOut();
 
         QElapsedTimer t;
         t.start();
+        const double cpu0 = bench::threadCpuMs();
         const qint64 expected = size + 2;
         // Ticks until the file holds the text: the first one normally does it.
         while (QFileInfo(textFile).size() < expected && t.elapsed() < 60000)
             program.tick();
         const double elapsed = double(t.nsecsElapsed()) / 1e6;
+        const double cpu = bench::threadCpuMs() - cpu0;
         const bool complete = QFileInfo(textFile).size() == expected;
         xclip.waitEnded(10000);
         if (reference < 0 || !complete) {
-            failures.push_back(QStringLiteral("round %1: %2").arg(round).arg(
-                complete ? QStringLiteral("xclip -o failed")
-                         : QStringLiteral("the text file does not hold the text")));
+            failures.push_back(
+                QStringLiteral("round %1: %2")
+                    .arg(round)
+                    .arg(complete ? QStringLiteral("xclip -o failed")
+                                  : QStringLiteral("the text file does not hold the text")));
             continue;
         }
-        programMs.push_back(elapsed);
-        referenceMs.push_back(reference);
+        if (round >= 0) {
+            programMs.push_back(elapsed);
+            programCpuMs.push_back(cpu);
+            referenceMs.push_back(reference);
+        }
         app.processEvents(); // the window shows the file name
     }
     QFile::remove(source);
     QFile::remove(textFile);
 
-    results.detail(QStringLiteral("program_ms"), QJsonArray::fromVariantList(
-                                                     QVariantList(programMs.begin(), programMs.end())));
-    results.detail(QStringLiteral("reference_ms"),
-                   QJsonArray::fromVariantList(QVariantList(referenceMs.begin(), referenceMs.end())));
+    results.detail(QStringLiteral("program_ms"),
+                   QJsonArray::fromVariantList(QVariantList(programMs.begin(), programMs.end())));
+    // What the tick cost the program's own thread, to tell its work from waiting.
+    results.detail(
+        QStringLiteral("program_thread_cpu_ms"),
+        QJsonArray::fromVariantList(QVariantList(programCpuMs.begin(), programCpuMs.end())));
+    results.detail(QStringLiteral("reference_ms"), QJsonArray::fromVariantList(QVariantList(
+                                                       referenceMs.begin(), referenceMs.end())));
     results.detail(QStringLiteral("bytes"), double(size));
     if (!failures.isEmpty())
         results.detail(QStringLiteral("failures"), failures);

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+#include <xcb/xcb.h>
+
 namespace {
 
 // A display number nobody uses: no socket and no lock file.
@@ -37,10 +39,25 @@ public:
         for (int i = 0; i < 100 && !ready(); ++i)
             QThread::msleep(20);
     }
-    bool ready() const {
-        return m_run && m_run->running() &&
-               QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(m_fake));
+    ~Proxy() {
+        if (m_run)
+            m_run->stop();
+        // xtrace leaves its socket behind when it is stopped.
+        QFile::remove(socket());
     }
+    Proxy(const Proxy&) = delete;
+    Proxy& operator=(const Proxy&) = delete;
+
+    // Ready once a client gets through to the display behind it.
+    bool ready() const {
+        if (!m_run || !m_run->running() || !QFile::exists(socket()))
+            return false;
+        xcb_connection_t* c = xcb_connect(qPrintable(display()), nullptr);
+        const bool through = xcb_connection_has_error(c) == 0;
+        xcb_disconnect(c);
+        return through;
+    }
+    QString socket() const { return QStringLiteral("/tmp/.X11-unix/X%1").arg(m_fake); }
     QString display() const { return QStringLiteral(":%1").arg(m_fake); }
     qint64 logSize() const { return QFile(m_log).size(); }
 
@@ -71,11 +88,15 @@ private:
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser args;
-    args.addOptions({{QStringLiteral("out"), QStringLiteral("results file"), QStringLiteral("file")},
-                     {QStringLiteral("captorix"), QStringLiteral("executable"), QStringLiteral("path")},
-                     {QStringLiteral("xcb-poll"), QStringLiteral("reference"), QStringLiteral("path")},
-                     {QStringLiteral("seconds"), QStringLiteral("window"), QStringLiteral("s"),
-                      QStringLiteral("10")}});
+    args.addOptions(
+        {{QStringLiteral("out"), QStringLiteral("results file"), QStringLiteral("file")},
+         {QStringLiteral("captorix"), QStringLiteral("executable"), QStringLiteral("path")},
+         {QStringLiteral("xcb-poll"), QStringLiteral("reference"), QStringLiteral("path")},
+         {QStringLiteral("fake-display"),
+          QStringLiteral("first of the two display numbers the proxies offer"),
+          QStringLiteral("n")},
+         {QStringLiteral("seconds"), QStringLiteral("window"), QStringLiteral("s"),
+          QStringLiteral("10")}});
     args.process(app);
     const double seconds = args.value(QStringLiteral("seconds")).toDouble();
     const double ticks = seconds * 5;
@@ -85,27 +106,30 @@ int main(int argc, char** argv) {
                            QStringLiteral("idle tick: X round trips per tick"), QString(),
                            QStringLiteral("xcb_poll"),
                            {bench::BarKind::ValueAtMost, 2, QStringLiteral("at most 2")});
-    measure.note = QStringLiteral("replies on the wire (xtrace) over %1 s idle, / 5 per s")
-                       .arg(seconds);
+    measure.note =
+        QStringLiteral("replies on the wire (xtrace) over %1 s idle, / 5 per s").arg(seconds);
     const QString out = args.value(QStringLiteral("out"));
 
     const QString xtrace = QStandardPaths::findExecutable(QStringLiteral("xtrace"));
     if (xtrace.isEmpty()) {
-        results.unavailable(measure, QStringLiteral("xtrace is not installed"));
+        results.unavailable(measure, QStringLiteral("xtrace is not installed"), true);
         return results.write(out) ? 0 : 1;
     }
     QTemporaryDir logs;
-    const int first = freeDisplay(200);
+    const int first = args.isSet(QStringLiteral("fake-display"))
+                          ? args.value(QStringLiteral("fake-display")).toInt()
+                          : freeDisplay(200);
     Proxy programProxy(xtrace, first, logs.filePath(QStringLiteral("program.log")));
-    Proxy referenceProxy(xtrace, freeDisplay(first + 1),
-                         logs.filePath(QStringLiteral("reference.log")));
+    Proxy referenceProxy(
+        xtrace, args.isSet(QStringLiteral("fake-display")) ? first + 1 : freeDisplay(first + 1),
+        logs.filePath(QStringLiteral("reference.log")));
     if (!programProxy.ready() || !referenceProxy.ready()) {
         results.unavailable(measure, QStringLiteral("xtrace did not start"));
         return results.write(out) ? 0 : 1;
     }
 
-    auto program = bench::ProgramRun::captorix(args.value(QStringLiteral("captorix")),
-                                               programProxy.display());
+    auto program =
+        bench::ProgramRun::captorix(args.value(QStringLiteral("captorix")), programProxy.display());
     auto reference = bench::ProgramRun::start(args.value(QStringLiteral("xcb-poll")), {}, {},
                                               referenceProxy.display());
     if (!program || !reference || !program->waitCaptorixStarted()) {
@@ -128,6 +152,11 @@ int main(int argc, char** argv) {
     int programReplies = 0, programRequests = 0, referenceReplies = 0, referenceRequests = 0;
     programProxy.count(p0, p1, programReplies, programRequests);
     referenceProxy.count(r0, r1, referenceReplies, referenceRequests);
+    if (referenceRequests == 0) {
+        // The reference asks five times a second: a proxy that logged nothing counts nothing.
+        results.unavailable(measure, QStringLiteral("xtrace logged nothing of the reference"));
+        return results.write(out) ? 0 : 1;
+    }
     measure.program = programReplies / ticks;
     measure.reference = referenceReplies / ticks;
     results.add(measure);

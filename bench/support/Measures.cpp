@@ -27,7 +27,8 @@ QString kindName(BarKind kind) {
 
 } // namespace
 
-void Results::unavailable(Measure measure, const QString& why) {
+void Results::unavailable(Measure measure, const QString& why, bool missingTool) {
+    measure.missingTool = missingTool;
     measure.unavailable = why.isEmpty() ? QStringLiteral("not measured") : why;
     m_measures.push_back(measure);
 }
@@ -35,19 +36,21 @@ void Results::unavailable(Measure measure, const QString& why) {
 bool Results::write(const QString& path) const {
     QJsonArray measures;
     for (const Measure& m : m_measures) {
-        QJsonObject o{{QStringLiteral("id"), m.id},
-                      {QStringLiteral("title"), m.title},
-                      {QStringLiteral("unit"), m.unit},
-                      {QStringLiteral("reference_name"), m.referenceName},
-                      {QStringLiteral("bar"),
-                       QJsonObject{{QStringLiteral("kind"), kindName(m.bar.kind)},
-                                   {QStringLiteral("limit"), m.bar.limit},
-                                   {QStringLiteral("text"), m.bar.text}}}};
+        QJsonObject o{
+            {QStringLiteral("id"), m.id},
+            {QStringLiteral("title"), m.title},
+            {QStringLiteral("unit"), m.unit},
+            {QStringLiteral("reference_name"), m.referenceName},
+            {QStringLiteral("bar"), QJsonObject{{QStringLiteral("kind"), kindName(m.bar.kind)},
+                                                {QStringLiteral("limit"), m.bar.limit},
+                                                {QStringLiteral("text"), m.bar.text}}}};
         if (m.unavailable.isEmpty()) {
             o.insert(QStringLiteral("program"), m.program);
             o.insert(QStringLiteral("reference"), m.reference);
         } else {
             o.insert(QStringLiteral("unavailable"), m.unavailable);
+            if (m.missingTool)
+                o.insert(QStringLiteral("missing_tool"), true);
         }
         if (!m.note.isEmpty())
             o.insert(QStringLiteral("note"), m.note);
@@ -57,8 +60,8 @@ bool Results::write(const QString& path) const {
                            {QStringLiteral("measures"), measures},
                            {QStringLiteral("details"), m_details}};
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(QJsonDocument(root).toJson()) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 ||
+        !file.commit()) {
         std::fprintf(stderr, "%s: cannot write %s\n", qPrintable(m_driver), qPrintable(path));
         return false;
     }

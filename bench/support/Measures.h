@@ -38,6 +38,8 @@ struct Measure {
     Bar bar;
     QString note;
     QString unavailable;
+    // Not taken because a tool it needs is not installed (rather than because something failed).
+    bool missingTool = false;
 };
 
 // What one driver found: its measures and the raw figures behind them, written as one JSON
@@ -48,7 +50,7 @@ public:
 
     void add(const Measure& measure) { m_measures.push_back(measure); }
     // The same measure, not taken, with the reason.
-    void unavailable(Measure measure, const QString& why);
+    void unavailable(Measure measure, const QString& why, bool missingTool = false);
     void detail(const QString& key, const QJsonValue& value) { m_details.insert(key, value); }
 
     // Replaces the file in one step; false (with a message on stderr) when it cannot.

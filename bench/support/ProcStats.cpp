@@ -114,11 +114,10 @@ ProcessSample sampleProcesses(const QList<std::int64_t>& pids) {
             (fields[11].toLongLong() + fields[12].toLongLong()) * 1000000000LL / ticksPerSecond;
         const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
         for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            sample.cpuNs +=
-                readProc(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"))
-                    .split(' ')
-                    .value(0)
-                    .toLongLong();
+            sample.cpuNs += readProc(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"))
+                                .split(' ')
+                                .value(0)
+                                .toLongLong();
         sample.rssKb += std::max<std::int64_t>(0, statusKb(pid, "VmRSS:"));
         sample.anonKb += std::max<std::int64_t>(0, statusKb(pid, "RssAnon:"));
         sample.fileKb += std::max<std::int64_t>(0, statusKb(pid, "RssFile:"));

@@ -51,7 +51,8 @@ bool ProgramRun::launch(const QString& program, const QStringList& args,
         if (extra.value(key).isEmpty())
             env.remove(key);
         else
-            env.insert(key, QString(extra.value(key)).replace(QStringLiteral("{folder}"), folder()));
+            env.insert(key,
+                       QString(extra.value(key)).replace(QStringLiteral("{folder}"), folder()));
     }
     m_process.setProcessEnvironment(env);
     m_process.setWorkingDirectory(folder());
@@ -83,8 +84,7 @@ void ProgramRun::stop() {
     }
 }
 
-bool runToEnd(const QString& program, const QStringList& args, int timeoutMs,
-              QByteArray* output) {
+bool runToEnd(const QString& program, const QStringList& args, int timeoutMs, QByteArray* output) {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(program, args);

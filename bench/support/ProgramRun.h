@@ -41,8 +41,8 @@ public:
 
 private:
     ProgramRun();
-    bool launch(const QString& program, const QStringList& args,
-                const QProcessEnvironment& extra, const QString& display);
+    bool launch(const QString& program, const QStringList& args, const QProcessEnvironment& extra,
+                const QString& display);
 
     QTemporaryDir m_dir;
     QProcess m_process;

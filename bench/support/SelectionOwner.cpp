@@ -83,8 +83,8 @@ void SelectionOwner::serve() {
             m_owning = false;
         } else if (type == XCB_SELECTION_REQUEST) {
             const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
-            xcb_atom_t property = request->property == XCB_NONE ? request->target
-                                                                 : request->property;
+            xcb_atom_t property =
+                request->property == XCB_NONE ? request->target : request->property;
             if (request->target == m_targets) {
                 const std::array<xcb_atom_t, 4> offered{m_targets, m_utf8, m_textPlain,
                                                         XCB_ATOM_STRING};

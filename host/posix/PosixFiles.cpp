@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,8 +77,23 @@ int openOrRaise(const QByteArray& native, int flags, mode_t mode = 0666) {
     return fd;
 }
 
+// A write past the file-size limit (ulimit -f, RLIMIT_FSIZE) raises SIGXFSZ, whose default
+// action ends the program in the middle of the write, with part of it in the file. Ignored,
+// the write fails with EFBIG instead and is taken back like any other failed write. A
+// handler somebody else installed is left alone.
+void failWritesPastTheSizeLimit() {
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGXFSZ, &ignore, nullptr);
+    }
+}
+
 // Writes everything or returns the errno of the failure (0 on success).
 int writeAll(int fd, const char* data, std::int64_t size) {
+    failWritesPastTheSizeLimit();
     while (size > 0) {
         const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
         if (n < 0) {
@@ -122,11 +138,13 @@ mode_t creationMode() {
 
 QByteArray PosixFiles::read(const QString& path, std::int64_t maxBytes) {
     const QByteArray native = nativePath(path);
-    FileDescriptor fd(openOrRaise(native, O_RDONLY));
+    // Not blocking: a named pipe in the file's place must not hold the program up until
+    // somebody writes to it. Only a plain file is read.
+    FileDescriptor fd(openOrRaise(native, O_RDONLY | O_NONBLOCK));
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
         raise(errno, native);
-    if (S_ISDIR(st.st_mode))
+    if (!S_ISREG(st.st_mode))
         throw HostError(ErrorNumber::PermissionDenied);
     if (st.st_size > maxBytes)
         throw HostError(ErrorNumber::FileTooLarge);
@@ -194,11 +212,12 @@ void PosixFiles::append(const QString& path, const QByteArray& bytes) {
     const QByteArray native = nativePath(path);
     struct stat before {};
     const bool existed = ::stat(native.constData(), &before) == 0;
-    FileDescriptor fd(openOrRaise(native, O_WRONLY | O_APPEND | O_CREAT));
+    // Not blocking, and only to a plain file, for the same reason as when reading.
+    FileDescriptor fd(openOrRaise(native, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK));
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
         raise(errno, native);
-    if (S_ISDIR(st.st_mode))
+    if (!S_ISREG(st.st_mode))
         throw HostError(ErrorNumber::PermissionDenied);
 
     int err = writeAll(fd.get(), bytes.constData(), bytes.size());

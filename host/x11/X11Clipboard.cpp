@@ -13,10 +13,13 @@
 #include <xcb/xfixes.h>
 
 #include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -29,6 +32,10 @@ using Clock = std::chrono::steady_clock;
 
 // How long an owner may keep us waiting for its answer or for the next INCR chunk.
 constexpr std::chrono::milliseconds kPatience{2000};
+// Beyond that, a transfer as a whole may last only as long as its data needs at 1 MB a
+// second: an owner that sends a byte now and then, each just within the patience, does
+// not hold the program for longer than a silent one.
+constexpr std::chrono::nanoseconds kTimePerByte{1000};
 
 // The largest transfers accepted; larger ones are abandoned.
 constexpr qsizetype kTextLimit = qsizetype(512) << 20;
@@ -121,6 +128,27 @@ struct FreeDeleter {
 template <typename T> using Owned = std::unique_ptr<T, FreeDeleter>;
 using Event = Owned<xcb_generic_event_t>;
 
+// Makes the pages for the next `length` bytes of a buffer with room reserved for them present
+// in one call. Copying a chunk of a large transfer into fresh memory otherwise takes a page
+// fault for every 4 KiB, which costs more than the copy itself. Only the room about to be
+// filled is made present: an owner that announces far more than it sends takes no memory.
+void prepareRoom(QByteArray& out, qsizetype length) {
+#ifdef MADV_POPULATE_WRITE
+    constexpr qsizetype kWorthIt = qsizetype(256) << 10;
+    if (length < kWorthIt || out.capacity() - out.size() < length)
+        return;
+    static const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    char* const end = out.data() + out.size();
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(end) + page - 1) & ~(page - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(end) + uintptr_t(length)) & ~(page - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE); // a hint
+#else
+    Q_UNUSED(out);
+    Q_UNUSED(length);
+#endif
+}
+
 [[noreturn]] void unavailable() {
     throw HostError(ErrorNumber::ClipboardUnavailable);
 }
@@ -131,10 +159,30 @@ using Event = Owned<xcb_generic_event_t>;
 // Why a wait ended without the awaited event.
 enum class Failure { TimedOut, OwnerGone, Broken };
 
+// A buffer that notes when a reader asks for more than is left. The bitmap reader stops at
+// the end of the data without a word and hands back a picture whose missing rows were never
+// written, holding whatever that memory held before; such a picture is refused, not saved.
+// Read unbuffered, so that the reader's own requests arrive as they are.
+class EndWatchingBuffer final : public QBuffer {
+public:
+    bool ranOut() const { return m_ranOut; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 n = QBuffer::readData(data, maxSize);
+        m_ranOut = m_ranOut || n < maxSize;
+        return n;
+    }
+
+private:
+    bool m_ranOut = false;
+};
+
 QImage decode(const QByteArray& bytes, const char* format) {
-    QBuffer buffer;
+    const bool stopsSilently = std::strcmp(format, "bmp") == 0;
+    EndWatchingBuffer buffer;
     buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
+    buffer.open(stopsSilently ? QIODevice::ReadOnly | QIODevice::Unbuffered : QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setAllocationLimit(kAllocationLimitMb);
     const QSize size = reader.size();
@@ -142,7 +190,7 @@ QImage decode(const QByteArray& bytes, const char* format) {
         qint64(size.width()) * size.height() > kMaxPixels)
         badPicture();
     QImage image;
-    if (!reader.read(&image) || image.isNull())
+    if (!reader.read(&image) || image.isNull() || (stopsSilently && buffer.ranOut()))
         badPicture();
     return image;
 }
@@ -179,6 +227,8 @@ struct X11Clipboard::Session {
     quint64 targetsGeneration = kNoGeneration;
     std::vector<xcb_atom_t> targets;
     quint64 unresponsiveGeneration = kNoGeneration;
+    // When the transfer in progress has to be complete.
+    Clock::time_point transferDeadline{};
     quint64 goneGeneration = kNoGeneration;
 
     Session() = default;
@@ -255,7 +305,7 @@ struct X11Clipboard::Session {
     template <typename Match>
     Event await(quint64 requestGeneration, xcb_atom_t inUse, Match match, Failure& failure) {
         xcb_flush(connection);
-        const auto deadline = Clock::now() + kPatience;
+        const auto deadline = std::min(Clock::now() + kPatience, transferDeadline);
         const int fd = xcb_get_file_descriptor(connection);
         for (;;) {
             while (Event event{xcb_poll_for_event(connection)}) {
@@ -321,7 +371,9 @@ struct X11Clipboard::Session {
                 xcb_flush(connection);
                 unavailable();
             }
+            prepareRoom(out, length);
             out.append(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+            transferDeadline += kTimePerByte * length;
             chunk.type = reply->type;
             chunk.length += length;
             if (reply->bytes_after == 0)
@@ -332,6 +384,7 @@ struct X11Clipboard::Session {
 
     // The owner's data for `target`, at most `limit` bytes, exactly as delivered.
     QByteArray fetch(xcb_atom_t target, qsizetype limit) {
+        transferDeadline = Clock::now() + kPatience;
         const quint64 requestGeneration = generation;
         const xcb_atom_t prop = property();
         xcb_convert_selection(connection, window, atoms[kClipboard], target, prop,

@@ -285,7 +285,7 @@ TEST_F(X11ClipboardTest, PreferredTargetIsRead) {
 
 TEST_F(X11ClipboardTest, RefusedConversionIsUnavailable) {
     XcbOwner owner({{"UTF8_STRING", "never sent"}, {"image/png", encoded(sample(3, 3), "PNG")}},
-                    XcbOwner::Behaviour::Refuse);
+                   XcbOwner::Behaviour::Refuse);
     ASSERT_TRUE(owner.owns());
     EXPECT_TRUE(clipboard->hasFormat(ClipFormat::Text));
     EXPECT_EQ(errorOf([&] { clipboard->text(); }), ErrorNumber::ClipboardUnavailable);

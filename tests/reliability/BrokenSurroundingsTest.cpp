@@ -119,8 +119,14 @@ struct Fault {
     std::function<std::unique_ptr<Breakage>()> make;
 };
 
+void PrintTo(const Fault& f, std::ostream* os) {
+    *os << f.name;
+}
+
 template <typename T> std::function<std::unique_ptr<Breakage>()> make() {
-    return [] { return std::make_unique<T>(); };
+    return [] {
+        return std::make_unique<T>();
+    };
 }
 
 const Fault kFaults[] = {

@@ -29,7 +29,8 @@ inline bool copiedPicture(const QImage& image, int timeoutMs = 15000) {
 
 class MainWindowOnX11 : public ::testing::Test {
 protected:
-    explicit MainWindowOnX11(host::WindowPrinter* printer = nullptr) : scripted(clipboard.get(), printer) {}
+    explicit MainWindowOnX11(host::WindowPrinter* printer = nullptr)
+        : scripted(clipboard.get(), printer) {}
 
     std::unique_ptr<host::X11Clipboard> clipboard = host::X11Clipboard::connect();
     ScriptedHost scripted;
@@ -50,7 +51,6 @@ protected:
 
     QString textFile() const { return dir.file(QStringLiteral("screen.TXT")); }
     QString bitmap(int n) const { return dir.file(QStringLiteral("screen%1.BMP").arg(n)); }
-
 };
 
 } // namespace reliability

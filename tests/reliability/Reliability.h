@@ -37,8 +37,8 @@ inline int countFromEnvironment(const char* name, int fallback) {
 inline std::uint64_t seed(const char* what) {
     bool ok = false;
     const qulonglong given = qEnvironmentVariable("CAPTORIX_SEED").toULongLong(&ok);
-    const std::uint64_t value = ok ? given : (std::uint64_t(std::random_device{}()) << 32) ^
-                                                 std::random_device{}();
+    const std::uint64_t value =
+        ok ? given : (std::uint64_t(std::random_device{}()) << 32) ^ std::random_device{}();
     std::cout << what << ": seed " << value << " (repeat with CAPTORIX_SEED=" << value << ")"
               << std::endl;
     ::testing::Test::RecordProperty("seed", std::to_string(value));
@@ -108,9 +108,8 @@ inline QImage bitmapFile(const QString& path) {
 
 // Every entry of a folder, hidden ones included.
 inline QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                      QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 } // namespace reliability

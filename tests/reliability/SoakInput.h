@@ -17,8 +17,8 @@ public:
     enum class Kind { Ascii, Utf8, InvalidUtf8, Nul, LineBreaks, Binary, Empty, Repeat };
     static const char* name(Kind kind) {
         static constexpr std::array<const char*, 8> names = {
-            "ascii", "utf-8", "invalid utf-8", "nul bytes", "line breaks", "binary", "empty",
-            "repeat"};
+            "ascii",       "utf-8",  "invalid utf-8", "nul bytes",
+            "line breaks", "binary", "empty",         "repeat"};
         return names[static_cast<size_t>(kind)];
     }
 
@@ -45,9 +45,9 @@ public:
             break;
         case Kind::InvalidUtf8:
             for (qsizetype n = length(); text.size() < n;) {
-                static const QByteArray broken[] = {"\x80", "\xbf", "\xc3", "\xe2\x82",
-                                                    "\xf0\x9f\x93", "\xc0\xaf", "\xed\xa0\x80",
-                                                    "\xff", "\xfe", "\xf8\x88\x80\x80\x80"};
+                static const QByteArray broken[] = {
+                    "\x80",     "\xbf",         "\xc3", "\xe2\x82", "\xf0\x9f\x93",
+                    "\xc0\xaf", "\xed\xa0\x80", "\xff", "\xfe",     "\xf8\x88\x80\x80\x80"};
                 text += pick(3) == 0 ? broken[pick(10)] : utf8(pick(4));
             }
             break;

@@ -50,9 +50,8 @@ public:
             m_hash.addData(text);
             m_hash.addData(QByteArrayView("\r\n"));
         }
-        const std::string context = "text " + std::to_string(index) + " (" +
-                                    SoakInput::name(kind) + ", " + std::to_string(text.size()) +
-                                    " bytes)";
+        const std::string context = "text " + std::to_string(index) + " (" + SoakInput::name(kind) +
+                                    ", " + std::to_string(text.size()) + " bytes)";
         if (!copy(text)) {
             ADD_FAILURE() << context << " was never taken off the clipboard";
             return false;
@@ -83,7 +82,14 @@ private:
     QCryptographicHash m_hash{QCryptographicHash::Sha256};
 };
 
-class SoakInTheMainWindow : public MainWindowOnX11 {};
+class SoakInTheMainWindow : public MainWindowOnX11 {
+protected:
+    // The main window keeps the last picture it took, whatever its size, until the next one:
+    // that is no growth.
+    long residentBesideThePicture() const {
+        return liveResidentKiB() - long(window->picture().sizeInBytes() / 1024);
+    }
+};
 
 TEST_F(SoakInTheMainWindow, EveryTextAndPictureArrivesOnceAndExactly) {
     const int texts = countFromEnvironment("CAPTORIX_SOAK_TEXTS", kShortTexts);
@@ -120,21 +126,21 @@ TEST_F(SoakInTheMainWindow, EveryTextAndPictureArrivesOnceAndExactly) {
             ASSERT_EQ(window->Text5->toPlainText(), dir.file(name));
             ASSERT_TRUE(QFile::remove(dir.file(name)));
         } else {
-            ASSERT_TRUE(checker.copyNext(int(i) + 1,
-                                         [](const QByteArray& text) { return copied(text); }));
+            ASSERT_TRUE(
+                checker.copyNext(int(i) + 1, [](const QByteArray& text) { return copied(text); }));
         }
         if (i + 1 == kWarmUp)
-            residentAfterWarmUp = liveResidentKiB();
+            residentAfterWarmUp = residentBesideThePicture();
     }
     checker.expectWholeFile();
     EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.front().prompt.toStdString();
     EXPECT_EQ(saved, pictures);
 
     if (residentAfterWarmUp > 0) {
-        const long residentAtEnd = liveResidentKiB();
-        std::cout << "resident size after " << kWarmUp << " captures: " << residentAfterWarmUp
-                  << " KiB, after " << isPicture.size() << ": " << residentAtEnd << " KiB"
-                  << std::endl;
+        const long residentAtEnd = residentBesideThePicture();
+        std::cout << "resident size (without the picture the window holds) after " << kWarmUp
+                  << " captures: " << residentAfterWarmUp << " KiB, after " << isPicture.size()
+                  << ": " << residentAtEnd << " KiB" << std::endl;
         EXPECT_LE(residentAtEnd - residentAfterWarmUp, kGrowthKiB);
     }
 }

@@ -34,9 +34,8 @@ class StallMeter {
 public:
     StallMeter() {
         m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_sinceLast.restart());
-        });
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this] { m_longest = std::max(m_longest, m_sinceLast.restart()); });
         m_sinceLast.start();
         m_timer.start();
     }
@@ -48,20 +47,28 @@ private:
     qint64 m_longest = 0;
 };
 
-struct SilentCase {
+struct StalledCase {
     const char* name;
     std::vector<XcbOwner::Offer> offers;
     XcbOwner::Behaviour behaviour;
     int nextBitmapNumber; // a picture that could not be taken has used up its number
 };
 
+void PrintTo(const StalledCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 // Never sent: the owners below do not answer.
 const QByteArray kSomePng = "\x89PNG never sent";
 
-const SilentCase kSilentOwners[] = {
-    {"AnnouncesTextAndNeverAnswers", {{"UTF8_STRING", "never sent"}}, XcbOwner::Behaviour::ListOnly,
+const StalledCase kStalledOwners[] = {
+    {"AnnouncesTextAndNeverAnswers",
+     {{"UTF8_STRING", "never sent"}},
+     XcbOwner::Behaviour::ListOnly,
      1},
-    {"AnnouncesAPictureAndNeverAnswers", {{"image/png", kSomePng}}, XcbOwner::Behaviour::ListOnly,
+    {"AnnouncesAPictureAndNeverAnswers",
+     {{"image/png", kSomePng}},
+     XcbOwner::Behaviour::ListOnly,
      2},
     {"AnnouncesTextAndAPictureAndNeverAnswers",
      {{"UTF8_STRING", "never sent"}, {"image/png", kSomePng}},
@@ -71,12 +78,18 @@ const SilentCase kSilentOwners[] = {
      {{"UTF8_STRING", "never sent"}, {"image/png", kSomePng}},
      XcbOwner::Behaviour::Ignore,
      1},
+    // Each piece comes just within the patience for one piece: the transfer as a whole
+    // must not hold the window for longer than the read timeout either.
+    {"TricklesItsTextOneByteAtATime",
+     {{"UTF8_STRING", "trickled one byte at a time"}},
+     XcbOwner::Behaviour::Trickle,
+     1},
 };
 
-class SilentOwner : public MainWindowOnX11, public ::testing::WithParamInterface<SilentCase> {};
+class StalledOwner : public MainWindowOnX11, public ::testing::WithParamInterface<StalledCase> {};
 
-TEST_P(SilentOwner, StallsTheWindowOneReadTimeoutAtMostWritesNothingAndTheNextCaptureWorks) {
-    const SilentCase& c = GetParam();
+TEST_P(StalledOwner, StallsTheWindowOneReadTimeoutAtMostWritesNothingAndTheNextCaptureWorks) {
+    const StalledCase& c = GetParam();
     saveBitmaps();
     {
         StallMeter stalls;
@@ -84,19 +97,20 @@ TEST_P(SilentOwner, StallsTheWindowOneReadTimeoutAtMostWritesNothingAndTheNextCa
         ASSERT_TRUE(owner.owns());
         // The program gives up on it and empties the clipboard.
         ASSERT_TRUE(runUntil([&] { return !owner.stillOwns(); }, 15000))
-            << "the silent owner kept the clipboard";
+            << "the stalled owner kept the clipboard";
         runFor(500);
         EXPECT_LT(stalls.longestMs(), kReadTimeoutMs + kSlackMs)
             << "the window did not answer for " << stalls.longestMs() << " ms";
-        if (c.behaviour == XcbOwner::Behaviour::ListOnly) {
+        if (c.behaviour == XcbOwner::Behaviour::ListOnly ||
+            c.behaviour == XcbOwner::Behaviour::Trickle) {
             EXPECT_GE(owner.dataRequests(), 1) << "the program never asked for the data";
         }
     }
     EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("CPTX3162.ini")});
     EXPECT_TRUE(boxes.shown.isEmpty());
 
-    ASSERT_TRUE(copied("after the silent owner"));
-    EXPECT_EQ(TempDir::readAll(textFile()), QByteArray("after the silent owner\r\n"));
+    ASSERT_TRUE(copied("after the stalled owner"));
+    EXPECT_EQ(TempDir::readAll(textFile()), QByteArray("after the stalled owner\r\n"));
     std::mt19937_64 random(GTEST_FLAG_GET(random_seed));
     const QImage picture = noise(random, 33, 21);
     ASSERT_TRUE(copiedPicture(picture));
@@ -106,8 +120,8 @@ TEST_P(SilentOwner, StallsTheWindowOneReadTimeoutAtMostWritesNothingAndTheNextCa
     EXPECT_TRUE(bitmapFile(bitmap(c.nextBitmapNumber)) == picture);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, SilentOwner, ::testing::ValuesIn(kSilentOwners),
-                         [](const ::testing::TestParamInfo<SilentCase>& info) {
+INSTANTIATE_TEST_SUITE_P(Faults, StalledOwner, ::testing::ValuesIn(kStalledOwners),
+                         [](const ::testing::TestParamInfo<StalledCase>& info) {
                              return std::string(info.param.name);
                          });
 
@@ -187,7 +201,9 @@ TEST_F(PrintQueue, StoppingInTheMiddleOfAPrintRunIsSilentPollingResumesAndLaterP
     ASSERT_TRUE(window->Option1->isChecked());
     std::mt19937_64 random(GTEST_FLAG_GET(random_seed));
     bool stopped = false;
-    printer.before = [&] { stopped = spooler.stop(); };
+    printer.before = [&] {
+        stopped = spooler.stop();
+    };
 
     ASSERT_TRUE(copiedPicture(noise(random, 300, 200))) << "the picture was never taken";
     ASSERT_TRUE(stopped) << "the queue could not be stopped";
@@ -205,8 +221,8 @@ TEST_F(PrintQueue, StoppingInTheMiddleOfAPrintRunIsSilentPollingResumesAndLaterP
     const QStringList before = spooler.pdfs();
     ASSERT_TRUE(copiedPicture(noise(random, 200, 300)));
     EXPECT_TRUE(runUntil([&] { return window->Timer1.isActive(); }, 10000 + kSlackMs));
-    EXPECT_TRUE(runUntil(
-        [&] { return spooler.pdfs().size() > before.size() && spooler.idle(); }, 90000))
+    EXPECT_TRUE(
+        runUntil([&] { return spooler.pdfs().size() > before.size() && spooler.idle(); }, 90000))
         << "the print after the queue was started again never came out";
     EXPECT_TRUE(boxes.shown.isEmpty());
 }

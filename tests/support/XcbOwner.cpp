@@ -28,6 +28,7 @@ XcbOwner::XcbOwner(std::vector<Offer> offers, Behaviour behaviour) : m_behaviour
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     m_clipboard = intern(m_connection, "CLIPBOARD");
     m_targets = intern(m_connection, "TARGETS");
+    m_incr = intern(m_connection, "INCR");
     for (Offer& offer : offers)
         m_offers.push_back({intern(m_connection, offer.target), std::move(offer.data)});
 
@@ -68,11 +69,39 @@ void XcbOwner::serve() {
         pollfd ready{fd, POLLIN, 0};
         ::poll(&ready, 1, 20);
         while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
-            if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST)
+            const uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_SELECTION_REQUEST)
                 answer(*reinterpret_cast<xcb_selection_request_event_t*>(event));
+            else if (type == XCB_PROPERTY_NOTIFY)
+                pieceTaken(*reinterpret_cast<xcb_property_notify_event_t*>(event));
             std::free(event);
         }
+        sendDuePiece();
     }
+}
+
+void XcbOwner::pieceTaken(const xcb_property_notify_event_t& notify) {
+    Trickling& t = m_trickling;
+    if (t.requestor == XCB_NONE || notify.window != t.requestor || notify.atom != t.property ||
+        notify.state != XCB_PROPERTY_DELETE || !t.waiting)
+        return;
+    t.waiting = false;
+    t.due = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTrickleMs);
+}
+
+void XcbOwner::sendDuePiece() {
+    Trickling& t = m_trickling;
+    if (t.requestor == XCB_NONE || t.waiting || t.finished ||
+        std::chrono::steady_clock::now() < t.due)
+        return;
+    // One byte, or the empty piece that ends the transfer.
+    const uint32_t length = t.sent < t.data.size() ? 1 : 0;
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, t.requestor, t.property, t.type, 8,
+                        length, t.data.constData() + t.sent);
+    t.sent += length;
+    t.finished = length == 0;
+    t.waiting = true;
+    xcb_flush(m_connection);
 }
 
 void XcbOwner::answer(const xcb_selection_request_event_t& request) {
@@ -82,13 +111,28 @@ void XcbOwner::answer(const xcb_selection_request_event_t& request) {
         for (const Served& offer : m_offers)
             list.push_back(offer.target);
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor,
-                            request.property, XCB_ATOM_ATOM, 32,
-                            static_cast<uint32_t>(list.size()), list.data());
+                            request.property, XCB_ATOM_ATOM, 32, static_cast<uint32_t>(list.size()),
+                            list.data());
         property = request.property;
     } else {
         ++m_dataRequests;
         if (m_behaviour == Behaviour::ListOnly)
             return; // listed, but the request is never answered
+        if (m_behaviour == Behaviour::Trickle) {
+            for (const Served& offer : m_offers) {
+                if (offer.target != request.target)
+                    continue;
+                // Told of the reader's deletions, which ask for the next piece.
+                const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                xcb_change_window_attributes(m_connection, request.requestor, XCB_CW_EVENT_MASK,
+                                             &mask);
+                const uint32_t size = static_cast<uint32_t>(offer.data.size());
+                xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor,
+                                    request.property, m_incr, 32, 1, &size);
+                m_trickling = {request.requestor, request.property, offer.target, offer.data};
+                property = request.property;
+            }
+        }
         if (m_behaviour == Behaviour::Serve) {
             for (const Served& offer : m_offers) {
                 if (offer.target != request.target)

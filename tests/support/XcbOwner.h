@@ -5,16 +5,19 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
 // A CLIPBOARD owner on an X connection of its own, for the answers xclip cannot give. It
 // lists the given targets in TARGETS and, depending on its behaviour, serves them, refuses
-// every one of them, lists them but never answers a request for one, or never reads a
-// request at all (not even TARGETS).
+// every one of them, lists them but never answers a request for one, never reads a request
+// at all (not even TARGETS), or sends the data in pieces (INCR) of one byte each, every
+// kTrickleMs, always just within a reader's patience.
 class XcbOwner final {
 public:
-    enum class Behaviour { Serve, Refuse, ListOnly, Ignore };
+    enum class Behaviour { Serve, Refuse, ListOnly, Ignore, Trickle };
+    static constexpr int kTrickleMs = 1500;
     struct Offer {
         QByteArray target;
         QByteArray data;
@@ -38,14 +41,30 @@ private:
         QByteArray data;
     };
 
+    // A transfer in pieces: where it goes, what is left, when the next piece is due.
+    struct Trickling {
+        xcb_window_t requestor = XCB_NONE;
+        xcb_atom_t property = XCB_NONE;
+        xcb_atom_t type = XCB_NONE;
+        QByteArray data;
+        qsizetype sent = 0;
+        bool finished = false;
+        std::chrono::steady_clock::time_point due{};
+        bool waiting = true; // for the reader to take the last piece
+    };
+
     void serve();
     void answer(const xcb_selection_request_event_t& request);
+    void pieceTaken(const xcb_property_notify_event_t& notify);
+    void sendDuePiece();
 
     Behaviour m_behaviour;
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_window = XCB_NONE;
     xcb_atom_t m_clipboard = XCB_NONE;
     xcb_atom_t m_targets = XCB_NONE;
+    xcb_atom_t m_incr = XCB_NONE;
+    Trickling m_trickling;
     std::vector<Served> m_offers;
     bool m_owns = false;
     std::atomic<int> m_dataRequests{0};

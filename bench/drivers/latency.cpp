@@ -1,0 +1,182 @@
+// Latency: texts copied by xclip one after another, each once the clipboard has been
+// emptied of the one before, from the copy (the moment the server reports that xclip took
+// the selection) to the moment its line is in the text file (the file reaches its length,
+// seen through inotify). The captorix executable runs on its own poll timer; the reference
+// is the bare xcb capturer (xcb_capture), polling at the same five times a second. Copies come
+// at random points of the poll cycle, as a person's do.
+#include "bench/support/Measures.h"
+#include "bench/support/ProgramRun.h"
+#include "bench/support/SelectionWatch.h"
+#include "bench/support/Stats.h"
+#include "bench/support/XclipCopy.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Tells when a file in a folder reaches a length.
+class FileGrowth final {
+public:
+    explicit FileGrowth(const QString& file) : m_file(file) {
+        m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        const QByteArray folder = QFileInfo(file).absolutePath().toLocal8Bit();
+        inotify_add_watch(m_fd, folder.constData(), IN_MODIFY | IN_CREATE | IN_CLOSE_WRITE);
+    }
+    ~FileGrowth() { ::close(m_fd); }
+    FileGrowth(const FileGrowth&) = delete;
+    FileGrowth& operator=(const FileGrowth&) = delete;
+
+    std::optional<Clock::time_point> waitSize(qint64 size, std::chrono::milliseconds timeout) {
+        const auto deadline = Clock::now() + timeout;
+        for (;;) {
+            if (QFileInfo(m_file).size() >= size)
+                return Clock::now();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0)
+                return std::nullopt;
+            pollfd ready{m_fd, POLLIN, 0};
+            ::poll(&ready, 1, static_cast<int>(left.count()));
+            char drain[4096];
+            while (::read(m_fd, drain, sizeof drain) > 0) {
+            }
+        }
+    }
+
+private:
+    QString m_file;
+    int m_fd = -1;
+};
+
+struct Series {
+    std::vector<double> ms;
+    int lost = 0;
+};
+
+// Copies `count` texts while `file` is where the capturer writes them.
+// Before each copy a pause of random length up to one poll period, the same series for every
+// capturer: a copy right after the clipboard was emptied would always come just after a poll.
+Series copyTexts(bench::SelectionWatch& watch, const QString& file, int count) {
+    Series series;
+    FileGrowth growth(file);
+    QRandomGenerator random(300);
+    for (int i = 0; i < count; ++i) {
+        QThread::usleep(random.bounded(200000u));
+        const QByteArray text = "latency text " + QByteArray::number(i).rightJustified(5, '0');
+        const qint64 expected = QFileInfo(file).size() + text.size() + 2;
+        watch.forget();
+        bench::XclipCopy xclip = bench::XclipCopy::ofData(text);
+        const auto copied = watch.waitTaken(std::chrono::seconds(10));
+        const auto written =
+            copied ? growth.waitSize(expected, std::chrono::seconds(10)) : std::nullopt;
+        if (!copied || !written) {
+            ++series.lost;
+        } else {
+            series.ms.push_back(
+                std::chrono::duration<double, std::milli>(*written - *copied).count());
+        }
+        // Each copy waits until the clipboard has been emptied of the one before.
+        xclip.waitEnded(10000);
+        watch.waitEmpty(std::chrono::seconds(5));
+    }
+    return series;
+}
+
+QJsonArray toJson(const std::vector<double>& v) {
+    QJsonArray a;
+    for (double x : v)
+        a.push_back(x);
+    return a;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser args;
+    args.addOptions(
+        {{QStringLiteral("out"), QStringLiteral("results file"), QStringLiteral("file")},
+         {QStringLiteral("captorix"), QStringLiteral("executable"), QStringLiteral("path")},
+         {QStringLiteral("xcb-capture"), QStringLiteral("reference"), QStringLiteral("path")},
+         {QStringLiteral("count"), QStringLiteral("texts"), QStringLiteral("n"),
+          QStringLiteral("300")}});
+    args.process(app);
+    const int count = args.value(QStringLiteral("count")).toInt();
+    const QString out = args.value(QStringLiteral("out"));
+
+    bench::Results results(QStringLiteral("latency"));
+    const QString reference = QStringLiteral("xcb_capture");
+    bench::Measure p50(QStringLiteral("latency_p50"), QStringLiteral("latency: p50"),
+                       QStringLiteral("ms"), reference);
+    bench::Measure p99(QStringLiteral("latency_p99"), QStringLiteral("latency: p99"),
+                       QStringLiteral("ms"), reference,
+                       {bench::BarKind::ValueAtMost, 220, QStringLiteral("at most 220 ms")});
+    bench::Measure max(QStringLiteral("latency_max"), QStringLiteral("latency: max"),
+                       QStringLiteral("ms"), reference);
+    bench::Measure lost(QStringLiteral("latency_lost"), QStringLiteral("latency: texts lost"),
+                        QString(), reference,
+                        {bench::BarKind::ValueAtMost, 0, QStringLiteral("none")});
+    p50.note = p99.note = max.note = lost.note =
+        QStringLiteral("%1 texts copied by xclip").arg(count);
+
+    auto watch = bench::SelectionWatch::connect();
+    if (!watch || !watch->waitEmpty(std::chrono::seconds(5))) {
+        for (const auto* m : {&p50, &p99, &max, &lost})
+            results.unavailable(*m, QStringLiteral("the clipboard is not empty"));
+        return results.write(out) ? 0 : 1;
+    }
+
+    Series program, capturer;
+    bool ran = false;
+    if (auto run = bench::ProgramRun::captorix(args.value(QStringLiteral("captorix")));
+        run && run->waitCaptorixStarted()) {
+        QThread::msleep(1000);
+        program = copyTexts(*watch, run->file(QStringLiteral("screen.TXT")), count);
+        run->stop();
+        // The reference writes into its own folder, where it runs.
+        if (auto ref = bench::ProgramRun::start(args.value(QStringLiteral("xcb-capture")),
+                                                {QStringLiteral("captured.txt")})) {
+            QThread::msleep(500);
+            capturer = copyTexts(*watch, ref->file(QStringLiteral("captured.txt")), count);
+            ran = true;
+        }
+    }
+    if (!ran) {
+        for (const auto* m : {&p50, &p99, &max, &lost})
+            results.unavailable(*m, QStringLiteral("the capturers did not start"));
+        return results.write(out) ? 0 : 1;
+    }
+    results.detail(QStringLiteral("program_ms"), toJson(program.ms));
+    results.detail(QStringLiteral("reference_ms"), toJson(capturer.ms));
+    lost.program = program.lost;
+    lost.reference = capturer.lost;
+    results.add(lost);
+    if (program.ms.empty() || capturer.ms.empty()) {
+        for (const auto* m : {&p50, &p99, &max})
+            results.unavailable(*m, QStringLiteral("no text arrived"));
+        return results.write(out) ? 0 : 1;
+    }
+    p50.program = bench::median(program.ms);
+    p50.reference = bench::median(capturer.ms);
+    p99.program = bench::quantile(program.ms, 0.99);
+    p99.reference = bench::quantile(capturer.ms, 0.99);
+    max.program = bench::maximum(program.ms);
+    max.reference = bench::maximum(capturer.ms);
+    for (const auto* m : {&p50, &p99, &max})
+        results.add(*m);
+    return results.write(out) ? 0 : 1;
+}

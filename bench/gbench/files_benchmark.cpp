@@ -1,0 +1,89 @@
+// The in-process pieces that touch files, on real files in a temporary folder: the text
+// append (PosixFiles), the .BMP save of a picture (BmpPictureFiles through PosixFiles) and
+// the settings read at start-up (Settings::readSettings).
+#include "app/Settings.h"
+#include "host/BmpPictureFiles.h"
+#include "host/posix/PosixFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QImage noisyPicture(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = 0xff000000u | (random.generate() & 0x3f3f3fu) | qRgb(x % 192, y % 192, 96);
+    }
+    return image;
+}
+
+// One capture appended to a text file; the file starts again empty (untimed) once it holds
+// 64 MB or 256 captures, so that it does not grow without end.
+void BM_TextAppend(benchmark::State& state) {
+    QTemporaryDir dir;
+    host::PosixFiles files;
+    const QString path = dir.filePath(QStringLiteral("screen.TXT"));
+    QByteArray line(state.range(0), 'x');
+    line.append("\r\n");
+    int captures = 0;
+    for (auto _ : state) {
+        if (++captures > 256 || qint64(captures) * line.size() > (qint64(64) << 20)) {
+            state.PauseTiming();
+            QFile::remove(path);
+            captures = 1;
+            state.ResumeTiming();
+        }
+        files.append(path, line);
+    }
+    state.SetBytesProcessed(state.iterations() * line.size());
+}
+BENCHMARK(BM_TextAppend)->Arg(64)->Arg(1 << 20)->Arg(50'000'000)->Unit(benchmark::kMicrosecond);
+
+// A picture encoded as a 24-bit .BMP, in memory only.
+void BM_BmpEncode(benchmark::State& state) {
+    const QImage picture = noisyPicture(int(state.range(0)), int(state.range(1)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(host::BmpPictureFiles::encode(picture));
+    state.SetBytesProcessed(state.iterations() * picture.sizeInBytes());
+}
+BENCHMARK(BM_BmpEncode)->Args({64, 64})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+
+// A picture saved as a .BMP file: encoded, written beside the target, made durable and
+// renamed over it.
+void BM_BmpSave(benchmark::State& state) {
+    QTemporaryDir dir;
+    host::PosixFiles files;
+    host::BmpPictureFiles pictures(files);
+    const QImage picture = noisyPicture(int(state.range(0)), int(state.range(1)));
+    const QString path = dir.filePath(QStringLiteral("screen1.BMP"));
+    for (auto _ : state)
+        pictures.saveBitmap(picture, path);
+    state.SetBytesProcessed(state.iterations() * picture.sizeInBytes());
+}
+BENCHMARK(BM_BmpSave)->Args({64, 64})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+
+// The settings file read as at start-up.
+void BM_ReadSettings(benchmark::State& state) {
+    QTemporaryDir dir;
+    host::PosixFiles files;
+    Settings settings(files, ProgramPaths::fromReportedFolder(dir.path()));
+    settings.resetSettings();
+    for (auto _ : state) {
+        settings.readSettings();
+        benchmark::DoNotOptimize(settings.textCaptureFile);
+    }
+}
+BENCHMARK(BM_ReadSettings)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

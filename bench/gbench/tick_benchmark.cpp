@@ -1,0 +1,86 @@
+// The poll of an empty clipboard on the real X11 clipboard of the display: the clipboard's
+// own question (X11Clipboard::hasFormat) and the whole tick of the program's watcher, with
+// the program's real parts (the Qt host, the main window) in this process, beside the one
+// GetSelectionOwner round trip of a bare polling program. Runs from a copy of itself in a
+// temporary folder, where the program's settings file lands.
+#include "bench/support/InProcess.h"
+#include "bench/support/Relaunch.h"
+#include "host/x11/X11Clipboard.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+InProcessProgram* program = nullptr;
+
+void BM_HasFormatOnEmptyClipboard(benchmark::State& state) {
+    const auto clipboard = host::X11Clipboard::connect();
+    if (!clipboard) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    clipboard->clear();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(clipboard->hasFormat(host::ClipFormat::Text));
+    state.SetLabel("vs BM_SelectionOwnerRoundTrip");
+    if (clipboard->hasFormat(host::ClipFormat::Text))
+        state.SkipWithError("the clipboard was not empty");
+}
+BENCHMARK(BM_HasFormatOnEmptyClipboard)->Unit(benchmark::kMicrosecond);
+
+// The reference: the one round trip a bare polling program makes, GetSelectionOwner.
+void BM_SelectionOwnerRoundTrip(benchmark::State& state) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        state.SkipWithError("no X display");
+        return;
+    }
+    static const char kName[] = "CLIPBOARD";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
+    const xcb_atom_t clipboard = atom ? atom->atom : XCB_NONE;
+    std::free(atom);
+    for (auto _ : state)
+        std::free(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr));
+    xcb_disconnect(c);
+}
+BENCHMARK(BM_SelectionOwnerRoundTrip)->Unit(benchmark::kMicrosecond);
+
+void BM_IdleTick(benchmark::State& state) {
+    if (!program) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    for (auto _ : state)
+        program->tick();
+    state.SetLabel("vs BM_SelectionOwnerRoundTrip");
+}
+BENCHMARK(BM_IdleTick)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bench::runFromTemporaryCopy(argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (const auto reason = host::QtHost::prepareDisplay()) {
+        std::fprintf(stderr, "tick_benchmark: %s\n", qPrintable(*reason));
+        return 1;
+    }
+    QApplication app(argc, argv);
+    InProcessProgram started;
+    if (started.start())
+        program = &started;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

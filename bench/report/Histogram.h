@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+namespace bench {
+
+// Draws the latency distribution of the program beside the reference's as a PNG: counts in
+// 10 ms bins, the p99 of each and the bar as vertical lines. False when it cannot write.
+bool drawLatencyHistogram(const std::vector<double>& programMs,
+                          const std::vector<double>& referenceMs, double barMs,
+                          const QString& referenceName, const QString& path);
+
+} // namespace bench

@@ -1,0 +1,63 @@
+#pragma once
+
+// The captorix executable copied into a folder of its own and started there, as a user
+// would start it, with the environment a test chooses.
+#include "tests/reliability/Reliability.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+#include <sys/types.h>
+
+namespace reliability {
+
+// One run of the program, started from a folder of its own with the environment given.
+class Program final {
+public:
+    Program(const QString& folder, const QProcessEnvironment& env,
+            const QString& workingFolder = {}) {
+        m_exe = folder + QStringLiteral("/captorix");
+        if (!QFileInfo::exists(m_exe))
+            QFile::copy(QStringLiteral(CAPTORIX_EXE), m_exe);
+        m_settings = folder + QStringLiteral("/CPTX3162.ini");
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        if (!workingFolder.isEmpty())
+            m_process.setWorkingDirectory(workingFolder);
+        m_process.start(m_exe, {});
+        m_process.waitForStarted(5000);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    ~Program() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    // Once the settings file is there (start-up makes it when it is missing) and the
+    // program still runs.
+    bool started() {
+        return runUntil([&] { return QFileInfo::exists(m_settings) || !running(); }, 15000) &&
+               running();
+    }
+    bool running() const { return m_process.state() == QProcess::Running; }
+    pid_t pid() const { return pid_t(m_process.processId()); }
+    QProcess& process() { return m_process; }
+
+private:
+    QString m_exe, m_settings;
+    QProcess m_process;
+};
+
+inline QProcessEnvironment environment(const QString& runtime) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (runtime.isEmpty())
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    else
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    return env;
+}
+
+} // namespace reliability
