@@ -1,87 +1,219 @@
-// Idle tick: X round trips per tick, counted on the wire. The captorix executable and the
-// bare reference (xcb_poll) each talk to the display through an xtrace proxy of their own;
-// once the program has started up and settled, every reply the server sends it during the
-// window is one round trip it waited for (pipelined requests would each count: an upper
-// bound). Ticks in the window: seconds x 5.
+// Idle tick: X round trips per tick, counted by the X server itself. The captorix executable
+// and the bare reference (xcb_poll) run on the display; once both have started up and
+// settled, the RECORD extension hands over every request they send and every reply the
+// server sends them during the window. Each reply is one round trip a client waited for
+// (pipelined requests would each count: an upper bound). Ticks in the window: seconds x 5.
+// No proxy and no extra socket: the count works on any display with RECORD and X-Resource.
 #include "bench/support/Measures.h"
 #include "bench/support/ProgramRun.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonObject>
-#include <QStandardPaths>
 #include <QThread>
 
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
 
+#include <xcb/record.h>
+#include <xcb/res.h>
 #include <xcb/xcb.h>
 
 namespace {
 
-// A display number nobody uses: no socket and no lock file.
-int freeDisplay(int from) {
-    for (int n = from; n < from + 200; ++n)
-        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) &&
-            !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-            return n;
-    return -1;
+struct Connection {
+    explicit Connection() : c(xcb_connect(nullptr, nullptr)) {}
+    ~Connection() { xcb_disconnect(c); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    bool ok() const { return xcb_connection_has_error(c) == 0; }
+    xcb_connection_t* c;
+};
+
+bool hasExtension(xcb_connection_t* c, xcb_extension_t* ext) {
+    const xcb_query_extension_reply_t* r = xcb_get_extension_data(c, ext);
+    return r && r->present;
 }
 
-// An xtrace proxy that offers a fake display and logs every request and reply.
-class Proxy final {
-public:
-    Proxy(const QString& xtrace, int fake, const QString& log) : m_fake(fake), m_log(log) {
-        m_run = bench::ProgramRun::start(
-            xtrace, {QStringLiteral("-d"), QString::fromLocal8Bit(qgetenv("DISPLAY")),
-                     QStringLiteral("-D"), QStringLiteral(":%1").arg(fake), QStringLiteral("-n"),
-                     QStringLiteral("-k"), QStringLiteral("-o"), log});
-        for (int i = 0; i < 100 && !ready(); ++i)
-            QThread::msleep(20);
+// The resource bases of every X client of process `pid` (a program may hold several
+// connections); empty until it has connected.
+std::vector<std::uint32_t> clientsOf(xcb_connection_t* c, std::int64_t pid) {
+    xcb_res_client_id_spec_t all{0, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    std::unique_ptr<xcb_res_query_client_ids_reply_t, decltype(&std::free)> reply(
+        xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &all), nullptr),
+        &std::free);
+    std::vector<std::uint32_t> bases;
+    if (!reply)
+        return bases;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
+         xcb_res_client_id_value_next(&it)) {
+        if (it.data->length < 1)
+            continue;
+        const std::uint32_t value = *xcb_res_client_id_value_value(it.data);
+        if (value == static_cast<std::uint32_t>(pid))
+            bases.push_back(it.data->spec.client);
     }
-    ~Proxy() {
-        if (m_run)
-            m_run->stop();
-        // xtrace leaves its socket behind when it is stopped.
-        QFile::remove(socket());
-    }
-    Proxy(const Proxy&) = delete;
-    Proxy& operator=(const Proxy&) = delete;
+    return bases;
+}
 
-    // Ready once a client gets through to the display behind it.
-    bool ready() const {
-        if (!m_run || !m_run->running() || !QFile::exists(socket()))
-            return false;
-        xcb_connection_t* c = xcb_connect(qPrintable(display()), nullptr);
-        const bool through = xcb_connection_has_error(c) == 0;
-        xcb_disconnect(c);
-        return through;
-    }
-    QString socket() const { return QStringLiteral("/tmp/.X11-unix/X%1").arg(m_fake); }
-    QString display() const { return QStringLiteral(":%1").arg(m_fake); }
-    qint64 logSize() const { return QFile(m_log).size(); }
+// The categories of an intercepted block, as the RECORD protocol numbers them.
+enum Category : std::uint8_t { FromServer = 0, FromClient = 1, StartOfData = 4, EndOfData = 5 };
 
-    // Replies and requests logged between two offsets of the log.
-    void count(qint64 from, qint64 to, int& replies, int& requests) const {
-        QFile file(m_log);
-        replies = requests = 0;
-        if (!file.open(QIODevice::ReadOnly) || !file.seek(from))
-            return;
-        const QByteArray window = file.read(to - from);
-        for (const QByteArray& line : window.split('\n')) {
-            // "NNN:<:SEQ:..: Request(..)" and "NNN:>:SEQ:..: Reply to ..."
-            if (line.contains(":<:") && line.contains(": Request("))
-                ++requests;
-            else if (line.contains(":>:") && line.contains(": Reply to "))
-                ++replies;
+struct Tally {
+    int requests = 0;
+    int replies = 0;
+};
+
+// Counts the protocol units of one intercepted block: requests from the client, or the
+// replies (and events and errors, which are not counted) sent to it.
+void countBlock(const std::uint8_t* data, std::size_t size, bool fromServer, Tally& tally) {
+    std::size_t at = 0;
+    while (at + 4 <= size) {
+        std::size_t unit = 0;
+        if (fromServer) {
+            if (at + 32 > size)
+                break;
+            std::uint32_t length = 0;
+            std::memcpy(&length, data + at + 4, 4);
+            const std::uint8_t kind = data[at] & 0x7f;
+            if (kind == 1) {
+                ++tally.replies;
+                unit = 32 + std::size_t{length} * 4;
+            } else if (kind == XCB_GE_GENERIC) {
+                unit = 32 + std::size_t{length} * 4;
+            } else {
+                unit = 32;
+            }
+        } else {
+            std::uint16_t length = 0;
+            std::memcpy(&length, data + at + 2, 2);
+            std::uint32_t big = length;
+            if (length == 0 && at + 8 <= size)
+                std::memcpy(&big, data + at + 4, 4); // BIG-REQUESTS
+            ++tally.requests;
+            unit = std::size_t{big} * 4;
         }
+        if (unit == 0)
+            break;
+        at += unit;
+    }
+}
+
+// Records everything the given clients send and receive from enable() until disable().
+class Recorder final {
+public:
+    Recorder(Connection& control, const std::vector<std::uint32_t>& clients)
+        : m_control(control), m_context(xcb_generate_id(control.c)) {
+        xcb_record_range_t range{};
+        range.core_requests = {1, 127};
+        range.core_replies = {1, 127};
+        range.ext_requests = {{128, 255}, {0, 0xffff}};
+        range.ext_replies = {{128, 255}, {0, 0xffff}};
+        std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(
+            xcb_request_check(m_control.c, xcb_record_create_context_checked(
+                                               m_control.c, m_context, 0,
+                                               static_cast<std::uint32_t>(clients.size()), 1,
+                                               clients.data(), &range)),
+            &std::free);
+        m_created = !error;
+        const xcb_setup_t* setup = xcb_get_setup(m_control.c);
+        m_mask = ~setup->resource_id_mask;
+    }
+    ~Recorder() {
+        disable();
+        if (m_created) {
+            xcb_record_free_context(m_control.c, m_context);
+            xcb_flush(m_control.c);
+        }
+    }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    bool created() const { return m_created; }
+
+    // Starts taking data on a connection of its own (the server answers the enabling
+    // request with one reply per block until the context is disabled).
+    void enable() {
+        m_reader = std::thread([this] {
+            const xcb_record_enable_context_cookie_t cookie =
+                xcb_record_enable_context(m_data.c, m_context);
+            for (;;) {
+                std::unique_ptr<xcb_record_enable_context_reply_t, decltype(&std::free)> reply(
+                    xcb_record_enable_context_reply(m_data.c, cookie, nullptr), &std::free);
+                if (!reply)
+                    return;
+                if (reply->category == StartOfData)
+                    m_started = true;
+                if (reply->category == EndOfData)
+                    return;
+                if (reply->category != FromServer && reply->category != FromClient)
+                    continue;
+                const int length = xcb_record_enable_context_data_length(reply.get());
+                if (length <= 0)
+                    continue;
+                countBlock(xcb_record_enable_context_data(reply.get()),
+                           static_cast<std::size_t>(length), reply->category == FromServer,
+                           m_tallies[reply->xid_base & m_mask]);
+            }
+        });
+    }
+    bool waitStarted(int timeoutMs) const {
+        for (int waited = 0; !m_started && waited < timeoutMs; waited += 10)
+            QThread::msleep(10);
+        return m_started;
+    }
+    void disable() {
+        if (!m_reader.joinable())
+            return;
+        xcb_record_disable_context(m_control.c, m_context);
+        xcb_flush(m_control.c);
+        m_reader.join();
+    }
+    // After disable(): what the clients of `bases` did.
+    Tally tally(const std::vector<std::uint32_t>& bases) const {
+        Tally sum;
+        for (const std::uint32_t base : bases) {
+            const auto found = m_tallies.find(base & m_mask);
+            if (found == m_tallies.end())
+                continue;
+            sum.requests += found->second.requests;
+            sum.replies += found->second.replies;
+        }
+        return sum;
     }
 
 private:
-    int m_fake;
-    QString m_log;
-    std::unique_ptr<bench::ProgramRun> m_run;
+    Connection& m_control;
+    Connection m_data;
+    xcb_record_context_t m_context;
+    bool m_created = false;
+    std::uint32_t m_mask = ~0u;
+    std::atomic<bool> m_started{false};
+    std::map<std::uint32_t, Tally> m_tallies;
+    std::thread m_reader;
 };
+
+std::vector<std::uint32_t> waitClients(xcb_connection_t* c, const bench::ProgramRun& run) {
+    for (int i = 0; i < 250; ++i) {
+        std::vector<std::uint32_t> bases = clientsOf(c, run.pid());
+        if (!bases.empty())
+            return bases;
+        QThread::msleep(20);
+    }
+    return {};
+}
+
+QJsonObject asJson(const Tally& t) {
+    return QJsonObject{{QStringLiteral("replies"), t.replies},
+                       {QStringLiteral("requests"), t.requests}};
+}
 
 } // namespace
 
@@ -92,9 +224,6 @@ int main(int argc, char** argv) {
         {{QStringLiteral("out"), QStringLiteral("results file"), QStringLiteral("file")},
          {QStringLiteral("captorix"), QStringLiteral("executable"), QStringLiteral("path")},
          {QStringLiteral("xcb-poll"), QStringLiteral("reference"), QStringLiteral("path")},
-         {QStringLiteral("fake-display"),
-          QStringLiteral("first of the two display numbers the proxies offer"),
-          QStringLiteral("n")},
          {QStringLiteral("seconds"), QStringLiteral("window"), QStringLiteral("s"),
           QStringLiteral("10")}});
     args.process(app);
@@ -107,69 +236,60 @@ int main(int argc, char** argv) {
                            QStringLiteral("xcb_poll"),
                            {bench::BarKind::ValueAtMost, 2, QStringLiteral("at most 2")});
     measure.note =
-        QStringLiteral("replies on the wire (xtrace) over %1 s idle, / 5 per s").arg(seconds);
+        QStringLiteral("replies the server sent (RECORD) over %1 s idle, / 5 per s").arg(seconds);
     const QString out = args.value(QStringLiteral("out"));
+    const auto fail = [&](const QString& why) {
+        results.unavailable(measure, why);
+        return results.write(out) ? 0 : 1;
+    };
 
-    const QString xtrace = QStandardPaths::findExecutable(QStringLiteral("xtrace"));
-    if (xtrace.isEmpty()) {
-        results.unavailable(measure, QStringLiteral("xtrace is not installed"), true);
-        return results.write(out) ? 0 : 1;
-    }
-    QTemporaryDir logs;
-    const int first = args.isSet(QStringLiteral("fake-display"))
-                          ? args.value(QStringLiteral("fake-display")).toInt()
-                          : freeDisplay(200);
-    Proxy programProxy(xtrace, first, logs.filePath(QStringLiteral("program.log")));
-    Proxy referenceProxy(
-        xtrace, args.isSet(QStringLiteral("fake-display")) ? first + 1 : freeDisplay(first + 1),
-        logs.filePath(QStringLiteral("reference.log")));
-    if (!programProxy.ready() || !referenceProxy.ready()) {
-        results.unavailable(measure, QStringLiteral("xtrace did not start"));
-        return results.write(out) ? 0 : 1;
-    }
+    Connection control;
+    if (!control.ok())
+        return fail(QStringLiteral("no connection to the display"));
+    if (!hasExtension(control.c, &xcb_record_id) || !hasExtension(control.c, &xcb_res_id))
+        return fail(QStringLiteral("the display lacks RECORD or X-Resource"));
 
-    auto program =
-        bench::ProgramRun::captorix(args.value(QStringLiteral("captorix")), programProxy.display());
-    auto reference = bench::ProgramRun::start(args.value(QStringLiteral("xcb-poll")), {}, {},
-                                              referenceProxy.display());
-    if (!program || !reference || !program->waitCaptorixStarted()) {
-        results.unavailable(measure, QStringLiteral("the programs did not start"));
-        return results.write(out) ? 0 : 1;
-    }
+    auto program = bench::ProgramRun::captorix(args.value(QStringLiteral("captorix")));
+    auto reference = bench::ProgramRun::start(args.value(QStringLiteral("xcb-poll")), {});
+    if (!program || !reference || !program->waitCaptorixStarted())
+        return fail(QStringLiteral("the programs did not start"));
+    const std::vector<std::uint32_t> programClients = waitClients(control.c, *program);
+    const std::vector<std::uint32_t> referenceClients = waitClients(control.c, *reference);
+    if (programClients.empty() || referenceClients.empty())
+        return fail(QStringLiteral("the programs' connections were not found"));
     // Past the start-up and the window's repaint three seconds in.
     QThread::msleep(4000);
-    const qint64 p0 = programProxy.logSize(), r0 = referenceProxy.logSize();
+
+    std::vector<std::uint32_t> clients = programClients;
+    clients.insert(clients.end(), referenceClients.begin(), referenceClients.end());
+    Recorder recorder(control, clients);
+    if (!recorder.created())
+        return fail(QStringLiteral("the server refused the recording"));
+    recorder.enable();
+    if (!recorder.waitStarted(5000)) {
+        recorder.disable();
+        return fail(QStringLiteral("the recording did not start"));
+    }
     QThread::msleep(static_cast<unsigned long>(seconds * 1000));
-    const qint64 p1 = programProxy.logSize(), r1 = referenceProxy.logSize();
+    recorder.disable();
     const bool alive = program->running() && reference->running();
     program->stop();
     reference->stop();
-    if (!alive) {
-        results.unavailable(measure, QStringLiteral("a program ended during the window"));
-        return results.write(out) ? 0 : 1;
-    }
+    if (!alive)
+        return fail(QStringLiteral("a program ended during the window"));
 
-    int programReplies = 0, programRequests = 0, referenceReplies = 0, referenceRequests = 0;
-    programProxy.count(p0, p1, programReplies, programRequests);
-    referenceProxy.count(r0, r1, referenceReplies, referenceRequests);
-    if (referenceRequests == 0) {
-        // The reference asks five times a second: a proxy that logged nothing counts nothing.
-        results.unavailable(measure, QStringLiteral("xtrace logged nothing of the reference"));
-        return results.write(out) ? 0 : 1;
+    const Tally mine = recorder.tally(programClients);
+    const Tally theirs = recorder.tally(referenceClients);
+    if (theirs.requests == 0) {
+        // The reference asks five times a second: a recording without it counted nothing.
+        return fail(QStringLiteral("nothing of the reference was recorded"));
     }
-    measure.program = programReplies / ticks;
-    measure.reference = referenceReplies / ticks;
+    measure.program = mine.replies / ticks;
+    measure.reference = theirs.replies / ticks;
     results.add(measure);
     results.detail(QStringLiteral("window_seconds"), seconds);
-    // What the start-up sent: shows that the program did talk through the proxy.
-    int startupReplies = 0, startupRequests = 0;
-    programProxy.count(0, p0, startupReplies, startupRequests);
-    results.detail(QStringLiteral("program_startup_requests"), startupRequests);
-    results.detail(QStringLiteral("program"),
-                   QJsonObject{{QStringLiteral("replies"), programReplies},
-                               {QStringLiteral("requests"), programRequests}});
-    results.detail(QStringLiteral("reference"),
-                   QJsonObject{{QStringLiteral("replies"), referenceReplies},
-                               {QStringLiteral("requests"), referenceRequests}});
+    results.detail(QStringLiteral("program_connections"), static_cast<int>(programClients.size()));
+    results.detail(QStringLiteral("program"), asJson(mine));
+    results.detail(QStringLiteral("reference"), asJson(theirs));
     return results.write(out) ? 0 : 1;
 }

@@ -106,8 +106,9 @@ std::map<QByteArray, QByteArray> unixPeers() {
     return peers;
 }
 
-// Describes every socket of the process that is not a connection to the X server or the
-// print spooler; empty when there is none.
+// Describes every socket of the process that is not a connection to the X server, the print
+// spooler or the desktop's message bus (which Qt joins on a desktop that has one, for
+// accessibility); empty when there is none.
 QStringList foreignSockets(pid_t pid) {
     QStringList foreign;
     const std::set<QByteArray> mine = socketInodes(pid);
@@ -123,7 +124,8 @@ QStringList foreignSockets(pid_t pid) {
     const std::map<QByteArray, UnixSocket> all = unixSockets();
     const std::map<QByteArray, QByteArray> peers = unixPeers();
     static const QRegularExpression allowed(
-        QStringLiteral("(/tmp/\\.X11-unix/X\\d+|/cups/cups\\.sock|/cups\\.sock)$"));
+        QStringLiteral("(/tmp/\\.X11-unix/X\\d+|/cups/cups\\.sock|/cups\\.sock|/bus|/dbus-\\w+|"
+                       "/system_bus_socket)$"));
     for (const QByteArray& inode : mine) {
         const auto found = all.find(inode);
         if (found == all.end()) {

@@ -63,6 +63,13 @@ inline long liveResidentKiB() {
     return residentKiB(::getpid());
 }
 
+// What this process holds allocated on its heap (in every arena, mapped blocks included)
+// in KiB: what it uses, however the allocator has laid it out.
+inline long heapInUseKiB() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return long((info.uordblks + info.hblkhd) / 1024);
+}
+
 // Keeps the event loop, and so the program's timers, running for a while.
 inline void runFor(int ms) {
     QElapsedTimer t;

@@ -84,10 +84,15 @@ private:
 
 class SoakInTheMainWindow : public MainWindowOnX11 {
 protected:
-    // The main window keeps the last picture it took, whatever its size, until the next one:
-    // that is no growth.
-    long residentBesideThePicture() const {
-        return liveResidentKiB() - long(window->picture().sizeInBytes() / 1024);
+    // Memory of this process, without the last picture the main window keeps (whatever its
+    // size) until the next one: that is no growth.
+    struct Memory {
+        long resident = -1;
+        long heap = -1;
+    };
+    Memory memoryBesideThePicture() const {
+        const long picture = long(window->picture().sizeInBytes() / 1024);
+        return {liveResidentKiB() - picture, heapInUseKiB() - picture};
     }
 };
 
@@ -104,7 +109,7 @@ TEST_F(SoakInTheMainWindow, EveryTextAndPictureArrivesOnceAndExactly) {
     std::shuffle(isPicture.begin(), isPicture.end(), input.random());
 
     int saved = 0;
-    long residentAfterWarmUp = -1;
+    Memory afterWarmUp;
     for (size_t i = 0; i < isPicture.size(); ++i) {
         if (isPicture[i]) {
             const QImage picture = input.picture();
@@ -129,19 +134,27 @@ TEST_F(SoakInTheMainWindow, EveryTextAndPictureArrivesOnceAndExactly) {
             ASSERT_TRUE(
                 checker.copyNext(int(i) + 1, [](const QByteArray& text) { return copied(text); }));
         }
+        // The scripted host notes every file operation for tests that look at them: that
+        // record is the test's memory, not the program's.
+        scripted.files.log.clear();
         if (i + 1 == kWarmUp)
-            residentAfterWarmUp = residentBesideThePicture();
+            afterWarmUp = memoryBesideThePicture();
     }
     checker.expectWholeFile();
     EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.front().prompt.toStdString();
     EXPECT_EQ(saved, pictures);
 
-    if (residentAfterWarmUp > 0) {
-        const long residentAtEnd = residentBesideThePicture();
-        std::cout << "resident size (without the picture the window holds) after " << kWarmUp
-                  << " captures: " << residentAfterWarmUp << " KiB, after " << isPicture.size()
-                  << ": " << residentAtEnd << " KiB" << std::endl;
-        EXPECT_LE(residentAtEnd - residentAfterWarmUp, kGrowthKiB);
+    if (afterWarmUp.resident > 0) {
+        // The test and its xclip runs share the process, and the allocator lays out texts of
+        // hundreds of kilobytes between pictures of megabytes as it pleases: what the heap
+        // holds is the measure here; the program's own resident size is measured by the soak
+        // of the executable.
+        const Memory atEnd = memoryBesideThePicture();
+        std::cout << "without the picture the window holds, after " << kWarmUp << " and after "
+                  << isPicture.size() << " captures: resident " << afterWarmUp.resident << " and "
+                  << atEnd.resident << " KiB, heap in use " << afterWarmUp.heap << " and "
+                  << atEnd.heap << " KiB" << std::endl;
+        EXPECT_LE(atEnd.heap - afterWarmUp.heap, kGrowthKiB);
     }
 }
 
