@@ -20,7 +20,8 @@ public:
     virtual QByteArray text() = 0;
     // The clipboard's picture, decoded.
     virtual QImage picture() = 0;
-    // Empty the clipboard (all formats).
+    // Empty the clipboard (all formats) of what the last look found; a copy made since then
+    // has not been read and stays for the next look.
     virtual void clear() = 0;
 };
 

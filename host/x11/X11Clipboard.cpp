@@ -648,10 +648,12 @@ QImage X11Clipboard::picture() {
 
 void X11Clipboard::clear() {
     Session& s = *m_session;
-    if (!s.refresh() || s.owner == XCB_NONE)
+    // Only the owner last looked at is dismissed, so the events are not taken in first: a
+    // copy made since then has not been read yet. Given the time that owner took the
+    // selection, the server ignores the request when a newer owner has come meanwhile,
+    // and the next look finds the newer one.
+    if (s.broken() || s.owner == XCB_NONE)
         return;
-    // With the time the owner took the selection, the server ignores the request if a
-    // newer owner has come meanwhile.
     xcb_set_selection_owner(s.connection, XCB_NONE, s.atoms[kClipboard], s.ownerTime);
     xcb_flush(s.connection);
     s.setOwner(XCB_NONE, XCB_CURRENT_TIME);

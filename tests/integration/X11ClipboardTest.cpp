@@ -194,6 +194,26 @@ TEST_F(X11ClipboardTest, ClearEndsTheOwnersHold) {
     EXPECT_EQ(errorOf([&] { clipboard->clear(); }), std::nullopt);
 }
 
+// A copy made after the last look (between reading one text and emptying the clipboard)
+// has not been read: clearing must leave it for the next read.
+TEST_F(X11ClipboardTest, ClearLeavesACopyMadeAfterTheLastLook) {
+    XclipCopy first("read");
+    ASSERT_TRUE(first.waitOwned());
+    ASSERT_TRUE(clipboard->hasFormat(ClipFormat::Text));
+    ASSERT_EQ(clipboard->text(), QByteArray("read"));
+
+    XclipCopy second("copied after the read");
+    ASSERT_TRUE(first.waitReleased(5000)) << "the second copy never took the selection";
+    ASSERT_TRUE(second.waitOwned());
+    clipboard->clear();
+    EXPECT_FALSE(second.waitReleased(300)) << "the unread copy was cleared";
+    ASSERT_TRUE(clipboard->hasFormat(ClipFormat::Text));
+    EXPECT_EQ(clipboard->text(), QByteArray("copied after the read"));
+
+    clipboard->clear();
+    EXPECT_TRUE(second.waitReleased(5000));
+}
+
 TEST_F(X11ClipboardTest, PngIsAPictureNotText) {
     const QImage source = sample(67, 31);
     XclipCopy copy(encoded(source, "PNG"), QStringLiteral("image/png"));

@@ -379,13 +379,10 @@ private:
 };
 
 // Printing is the option at start, so each picture goes to the spooler; one that has
-// hung must not keep the program from capturing.
-//
-// Disabled: it fails. Asking the print support for the default printer (QPrinterInfo, in
-// the printer service) waits about two minutes on a spooler that accepts the connection
-// and never answers; meanwhile the window is stuck and nothing is captured. The mend
-// belongs to the printer service (host/qt/QtWindowPrinter.cpp).
-TEST(ExecutableUnderLimits, DISABLED_AHungSpoolerDoesNotStopTheCaptures) {
+// hung must not keep the program from capturing. The print gives up after the printer's
+// patience, silently, and polling comes back with the watchdog: texts copied meanwhile
+// wait on the clipboard and are captured then.
+TEST(ExecutableUnderLimits, AHungSpoolerDoesNotStopTheCaptures) {
     TempDir dir;
     TempDir runtime;
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -401,10 +398,19 @@ TEST(ExecutableUnderLimits, DISABLED_AHungSpoolerDoesNotStopTheCaptures) {
         XclipCopy picture(png(64, 48), QStringLiteral("image/png"));
         ASSERT_TRUE(picture.waitReleased(15000));
     }
+    // The patience (5 s) and the watchdog's interval (10 s), and some.
     XclipCopy text("copied while the spooler hangs");
-    EXPECT_TRUE(text.waitReleased(15000)) << "the program stopped capturing";
+    EXPECT_TRUE(text.waitReleased(30000)) << "the program stopped capturing";
+    {
+        // A print while the first still hangs fails at once.
+        XclipCopy picture(png(32, 32), QStringLiteral("image/png"));
+        ASSERT_TRUE(picture.waitReleased(30000));
+    }
+    XclipCopy later("and later");
+    EXPECT_TRUE(later.waitReleased(30000)) << "the program stopped capturing";
     EXPECT_EQ(TempDir::readAll(dir.file(QStringLiteral("screen.TXT"))),
-              QByteArray("copied while the spooler hangs\r\n"));
+              QByteArray("copied while the spooler hangs\r\nand later\r\n"));
+    EXPECT_TRUE(program.running());
 }
 
 } // namespace
