@@ -1,9 +1,7 @@
 // The capture engine in the real main window, on the real X11 clipboard, with real files;
 // only the dialogs and questions are scripted. xclip is the outside program that copies.
-#include "app/Settings.h"
-#include "app/startfrm.h"
-#include "host/x11/X11Clipboard.h"
-#include "tests/support/ScriptedHost.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/MainWindowOnX11.h"
 #include "tests/support/Xclip.h"
 
 #include <QBuffer>
@@ -19,25 +17,8 @@
 
 namespace {
 
-class CaptureOnX11 : public ::testing::Test {
+class CaptureOnX11 : public MainWindowOnX11 {
 protected:
-    std::unique_ptr<host::X11Clipboard> clipboard = host::X11Clipboard::connect();
-    ScriptedHost scripted{clipboard.get()};
-    TempDir& dir = scripted.dir;
-    host::FakeFileDialog& dialogs = scripted.dialogs;
-    host::FakeMessageBox& boxes = scripted.boxes;
-    std::unique_ptr<Settings> settings;
-    std::unique_ptr<startfrm> window;
-
-    void SetUp() override {
-        ASSERT_TRUE(clipboard) << "no X display";
-        settings = std::make_unique<Settings>(scripted.files);
-        window = std::make_unique<startfrm>(scripted.host, *settings);
-        ASSERT_TRUE(window->startfrm_Load());
-    }
-
-    QString textFile() const { return dir.file(QStringLiteral("screen.TXT")); }
-
     // Copies like another program and waits until the program has taken it off the
     // clipboard.
     void copy(const QByteArray& data, const QString& target = {}) {
@@ -62,16 +43,8 @@ protected:
         return bytes;
     }
     void copyPicture(const QImage& image) { copy(png(image), QStringLiteral("image/png")); }
-    QString bitmap(int n) const { return dir.file(QStringLiteral("screen%1.BMP").arg(n)); }
     QStringList bitmaps() const {
         return QDir(dir.path()).entryList({QStringLiteral("*.BMP")}, QDir::Files, QDir::Name);
-    }
-    // Keeps the event loop, and so the poll timer, running for a while.
-    static void runFor(int ms) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "capture/Form2.h"
 #include "host/qt/QtWindowPrinter.h"
 #include "host/x11/X11Clipboard.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/ScriptedHost.h"
 #include "tests/support/Xclip.h"
 
@@ -60,25 +61,6 @@ QByteArray png(const QImage& image) {
 
 QSize screenSize() {
     return QGuiApplication::primaryScreen()->geometry().size();
-}
-
-// Keeps the event loop, and so the program's timers, running for a while.
-void runFor(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-// Runs the event loop until `done` holds or the time is up; whether it holds.
-template <typename Done> bool runUntil(Done done, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 struct Run {

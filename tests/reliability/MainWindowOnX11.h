@@ -1,20 +1,10 @@
 #pragma once
 
-// The real main window on the real X11 clipboard with real files in a temporary program
-// folder; only the questions and dialogs are scripted (and the printer, unless a test
-// brings the real one).
-#include "app/Settings.h"
-#include "app/startfrm.h"
-#include "host/x11/X11Clipboard.h"
+// The main window on the real X11 clipboard (tests/support/MainWindowOnX11.h) and copies
+// made like another program's.
 #include "tests/reliability/Reliability.h"
-#include "tests/support/ScriptedHost.h"
+#include "tests/support/MainWindowOnX11.h"
 #include "tests/support/Xclip.h"
-
-#include <QRadioButton>
-
-#include <gtest/gtest.h>
-
-#include <memory>
 
 namespace reliability {
 
@@ -27,30 +17,6 @@ inline bool copiedPicture(const QImage& image, int timeoutMs = 15000) {
     return copied(encoded(image), QStringLiteral("image/png"), timeoutMs);
 }
 
-class MainWindowOnX11 : public ::testing::Test {
-protected:
-    explicit MainWindowOnX11(host::WindowPrinter* printer = nullptr)
-        : scripted(clipboard.get(), printer) {}
-
-    std::unique_ptr<host::X11Clipboard> clipboard = host::X11Clipboard::connect();
-    ScriptedHost scripted;
-    TempDir& dir = scripted.dir;
-    host::FakeFileDialog& dialogs = scripted.dialogs;
-    host::FakeMessageBox& boxes = scripted.boxes;
-    std::unique_ptr<Settings> settings;
-    std::unique_ptr<startfrm> window;
-
-    void SetUp() override {
-        ASSERT_TRUE(clipboard) << "no X display";
-        settings = std::make_unique<Settings>(scripted.files);
-        window = std::make_unique<startfrm>(scripted.host, *settings);
-        ASSERT_TRUE(window->startfrm_Load());
-    }
-
-    void saveBitmaps() { window->Option2->setChecked(true); }
-
-    QString textFile() const { return dir.file(QStringLiteral("screen.TXT")); }
-    QString bitmap(int n) const { return dir.file(QStringLiteral("screen%1.BMP").arg(n)); }
-};
+using ::MainWindowOnX11;
 
 } // namespace reliability

@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QString>
 
+#include "tests/support/EventLoop.h"
+
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -68,25 +70,6 @@ inline long liveResidentKiB() {
 inline long heapInUseKiB() {
     const struct mallinfo2 info = ::mallinfo2();
     return long((info.uordblks + info.hblkhd) / 1024);
-}
-
-// Keeps the event loop, and so the program's timers, running for a while.
-inline void runFor(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-// Runs the event loop until `done` holds or the time is up; whether it holds.
-template <typename Done> bool runUntil(Done done, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 inline QByteArray encoded(const QImage& image, const char* format = "PNG", int quality = -1) {
