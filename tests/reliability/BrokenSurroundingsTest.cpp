@@ -220,6 +220,14 @@ TEST_P(BrokenSurroundings, TheQuestionFindsEveryFileIntactAndYesLosesNothing) {
     ASSERT_TRUE(text ? copied(secondText, {}, 30000) : copiedPicture(secondPicture, 30000))
         << "the capture was never taken";
     EXPECT_EQ(questions, 1);
+    // Beside the question only the rule the bitmap naming command starts with: no report
+    // of an error.
+    QStringList others;
+    for (const host::ShownMessage& shown : boxes.shown)
+        if (shown.style != host::style::YesNoQuestion &&
+            !(!text && shown.prompt.startsWith(QStringLiteral("Bitmap file name should have"))))
+            others << shown.prompt;
+    EXPECT_TRUE(others.isEmpty()) << others.join(QLatin1Char('\n')).toStdString();
     if (text)
         EXPECT_EQ(TempDir::readAll(rescued), secondText + "\r\n");
     else

@@ -4,6 +4,7 @@
 // never answers.
 #include "tests/reliability/Reliability.h"
 #include "tests/reliability/RunningProgram.h"
+#include "tests/support/ShownWindows.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xclip.h"
 
@@ -342,12 +343,18 @@ TEST(ExecutableUnderLimits, AFileSizeLimitLeadsToTheQuestionWithTheFileAsItWas) 
         ASSERT_TRUE(first.waitReleased(15000));
     }
     ASSERT_EQ(TempDir::readAll(textFile), QByteArray("before the limit\r\n"));
+    const QStringList titlesBefore = shownWindowTitles(program.pid());
+    ASSERT_EQ(titlesBefore, QStringList{QStringLiteral("CAPTORIX")});
 
     rlimit limit{rlim_t(QFileInfo(textFile).size() + 100), RLIM_INFINITY};
     ASSERT_EQ(::prlimit(program.pid(), RLIMIT_FSIZE, &limit, nullptr), 0);
     XclipCopy large(QByteArray(1 << 20, 'L'));
     ASSERT_TRUE(large.waitOwned());
-    runFor(3000);
+    // The question is a second window titled as the main window is.
+    EXPECT_TRUE(runUntil(
+        [&] { return shownWindowTitles(program.pid()).count(QStringLiteral("CAPTORIX")) == 2; },
+        10000))
+        << "no question was put: " << shownWindowTitles(program.pid()).join(", ").toStdString();
 
     EXPECT_TRUE(program.running())
         << "the program ended (exit status " << program.process().exitStatus() << ")";
