@@ -211,6 +211,8 @@ struct X11Clipboard::Session {
     int propertyIndex = 0;
 
     bool xfixes = false;
+    // Whether the owner has been looked at since the connection was opened.
+    bool looked = false;
     uint8_t xfixesFirstEvent = 0;
 
     // The id range of Qt's connection: windows in it belong to this process.
@@ -260,6 +262,7 @@ struct X11Clipboard::Session {
     bool refresh() {
         if (broken())
             return false;
+        looked = true;
         while (Event event{xcb_poll_for_event(connection)})
             absorb(*event, XCB_NONE);
         if (!xfixes)
@@ -651,7 +654,10 @@ void X11Clipboard::clear() {
     // Only the owner last looked at is dismissed, so the events are not taken in first: a
     // copy made since then has not been read yet. Given the time that owner took the
     // selection, the server ignores the request when a newer owner has come meanwhile,
-    // and the next look finds the newer one.
+    // and the next look finds the newer one. Before any look (the clipboard as the program
+    // found it at its start) whatever is there now goes.
+    if (!s.looked && !s.refresh())
+        return;
     if (s.broken() || s.owner == XCB_NONE)
         return;
     xcb_set_selection_owner(s.connection, XCB_NONE, s.atoms[kClipboard], s.ownerTime);

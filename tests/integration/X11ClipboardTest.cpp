@@ -214,6 +214,17 @@ TEST_F(X11ClipboardTest, ClearLeavesACopyMadeAfterTheLastLook) {
     EXPECT_TRUE(second.waitReleased(5000));
 }
 
+// Before any look (the program's start) clearing empties whatever is there by then, also
+// a copy made after the connection was opened.
+TEST_F(X11ClipboardTest, ClearBeforeAnyLookEmptiesWhateverIsThere) {
+    std::unique_ptr<host::X11Clipboard> fresh = host::X11Clipboard::connect();
+    ASSERT_TRUE(fresh);
+    XclipCopy copy("copied while the program starts");
+    ASSERT_TRUE(copy.waitOwned());
+    fresh->clear();
+    EXPECT_TRUE(copy.waitReleased(5000));
+}
+
 TEST_F(X11ClipboardTest, PngIsAPictureNotText) {
     const QImage source = sample(67, 31);
     XclipCopy copy(encoded(source, "PNG"), QStringLiteral("image/png"));
