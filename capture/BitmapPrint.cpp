@@ -46,7 +46,9 @@ bool BitmapPrint::run() {
             return emptied;
         }
     }
-    m_pollTimer.start();
+    // Polling on (left running as it is when it already runs: every idle tick passes here).
+    if (!m_pollTimer.isActive())
+        m_pollTimer.start();
     if (m_form2)
         m_form2->Timer1.stop();
     return emptied;
