@@ -49,8 +49,11 @@ bool drawLatencyHistogram(const std::vector<double>& programMs,
     auto x = [&](double ms) {
         return plot.left() + ms / kBinMs * binWidth;
     };
+    // The count axis runs to the first labelled count above the highest bar.
+    const int step = std::max(1, (highest + 4) / 5);
+    const int axisTop = highest / step * step + step;
     auto y = [&](double count) {
-        return plot.bottom() - count / highest * plot.height();
+        return plot.bottom() - count / axisTop * plot.height();
     };
 
     QFont font = p.font();
@@ -67,8 +70,7 @@ bool drawLatencyHistogram(const std::vector<double>& programMs,
     for (double ms = 0; ms <= binCount * kBinMs; ms += 50)
         p.drawText(QRectF(x(ms) - 30, plot.bottom() + 4, 60, 18), Qt::AlignCenter,
                    QString::number(ms));
-    const int step = std::max(1, (highest + 4) / 5);
-    for (int count = 0; count <= highest; count += step)
+    for (int count = 0; count <= axisTop; count += step)
         p.drawText(QRectF(kLeft - 60, y(count) - 9, 52, 18), Qt::AlignRight | Qt::AlignVCenter,
                    QString::number(count));
     p.drawText(QRectF(plot.left(), kHeight - 26, plot.width(), 20), Qt::AlignCenter,
