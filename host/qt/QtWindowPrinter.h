@@ -24,9 +24,8 @@ public:
 
     void printWindow(QWidget& window) override;
 
-    struct Job;
-
 private:
+    struct Job;
     std::chrono::milliseconds m_patience;
     std::shared_ptr<Job> m_pending;
 };
