@@ -57,8 +57,10 @@ std::vector<std::uint32_t> clientsOf(xcb_connection_t* c, std::int64_t pid) {
         if (it.data->length < 1)
             continue;
         const std::uint32_t value = *xcb_res_client_id_value_value(it.data);
+        // The value record starts with the client it describes.
+        const auto* client = reinterpret_cast<const xcb_res_client_id_spec_t*>(it.data);
         if (value == static_cast<std::uint32_t>(pid))
-            bases.push_back(it.data->spec.client);
+            bases.push_back(client->client);
     }
     return bases;
 }
