@@ -240,8 +240,8 @@ int main(int argc, char** argv) {
     measure.note =
         QStringLiteral("replies the server sent (RECORD) over %1 s idle, / 5 per s").arg(seconds);
     const QString out = args.value(QStringLiteral("out"));
-    const auto fail = [&](const QString& why) {
-        results.unavailable(measure, why);
+    const auto fail = [&](const QString& why, bool missingTool = false) {
+        results.unavailable(measure, why, missingTool);
         return results.write(out) ? 0 : 1;
     };
 
@@ -249,7 +249,8 @@ int main(int argc, char** argv) {
     if (!control.ok())
         return fail(QStringLiteral("no connection to the display"));
     if (!hasExtension(control.c, &xcb_record_id) || !hasExtension(control.c, &xcb_res_id))
-        return fail(QStringLiteral("the display lacks RECORD or X-Resource"));
+        // An X server built without them: a tool missing, as a program would be.
+        return fail(QStringLiteral("the display lacks RECORD or X-Resource"), true);
 
     auto program = bench::ProgramRun::captorix(args.value(QStringLiteral("captorix")));
     auto reference = bench::ProgramRun::start(args.value(QStringLiteral("xcb-poll")), {});
