@@ -9,7 +9,7 @@
 #include "bench/support/Measures.h"
 #include "bench/support/Relaunch.h"
 #include "bench/support/SelectionWatch.h"
-#include "bench/support/Stats.h"
+#include "bench/support/TimedRounds.h"
 #include "bench/support/XclipCopy.h"
 
 #include <QApplication>
@@ -19,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QJsonArray>
 #include <QProcess>
 #include <QRadioButton>
 #include <QRandomGenerator>
@@ -93,8 +92,7 @@ int main(int argc, char** argv) {
     }
     const QString saved = program.settings().bitmapBaseName + QStringLiteral("1.BMP");
 
-    std::vector<double> programMs, programCpuMs, referenceMs;
-    QJsonArray failures;
+    bench::TimedRounds timed;
     // Round -1 warms up both (the first use of the picture reader, the file system's caches)
     // and is not counted.
     for (int round = -1; round < rounds; ++round) {
@@ -103,8 +101,7 @@ int main(int argc, char** argv) {
         program.settings().bitmapCounter.clear(); // so that the next save is number 1 again
         bench::XclipCopy xclip = bench::XclipCopy::ofFile(png, QStringLiteral("image/png"));
         if (!watch->waitOwned(std::chrono::seconds(30))) {
-            failures.push_back(
-                QStringLiteral("round %1: xclip did not take the clipboard").arg(round));
+            timed.fail(round, QStringLiteral("xclip did not take the clipboard"));
             continue;
         }
         QElapsedTimer r;
@@ -126,40 +123,18 @@ int main(int argc, char** argv) {
         const double cpu = bench::threadCpuMs() - cpu0;
         xclip.waitEnded(10000);
         if (status != 0 || !QFile::exists(converted) || !QFile::exists(saved)) {
-            failures.push_back(QStringLiteral("round %1: %2")
-                                   .arg(round)
-                                   .arg(QFile::exists(saved)
-                                            ? QStringLiteral("xclip -o | convert failed")
-                                            : QStringLiteral("the program saved no bitmap")));
+            timed.fail(round, QFile::exists(saved) ? QStringLiteral("xclip -o | convert failed")
+                                                   : QStringLiteral("the program saved no bitmap"));
             continue;
         }
-        if (round >= 0) {
-            programMs.push_back(elapsed);
-            programCpuMs.push_back(cpu);
-            referenceMs.push_back(reference);
-        }
+        if (round >= 0)
+            timed.add(elapsed, cpu, reference);
         app.processEvents();
     }
     results.detail(QStringLiteral("png_bytes"), double(QFileInfo(png).size()));
     results.detail(QStringLiteral("bmp_bytes"), double(QFileInfo(saved).size()));
-    results.detail(QStringLiteral("program_ms"),
-                   QJsonArray::fromVariantList(QVariantList(programMs.begin(), programMs.end())));
-    // What the tick cost the program's own thread, to tell its work from waiting.
-    results.detail(
-        QStringLiteral("program_thread_cpu_ms"),
-        QJsonArray::fromVariantList(QVariantList(programCpuMs.begin(), programCpuMs.end())));
-    results.detail(QStringLiteral("reference_ms"), QJsonArray::fromVariantList(QVariantList(
-                                                       referenceMs.begin(), referenceMs.end())));
-    if (!failures.isEmpty())
-        results.detail(QStringLiteral("failures"), failures);
     for (const QString& name : {png, converted, saved})
         QFile::remove(name);
-    if (programMs.empty()) {
-        results.unavailable(measure, QStringLiteral("no round completed"));
-    } else {
-        measure.program = bench::median(programMs);
-        measure.reference = bench::median(referenceMs);
-        results.add(measure);
-    }
+    timed.report(results, measure);
     return results.write(out) ? 0 : 1;
 }

@@ -8,7 +8,7 @@
 #include "bench/support/Measures.h"
 #include "bench/support/Relaunch.h"
 #include "bench/support/SelectionWatch.h"
-#include "bench/support/Stats.h"
+#include "bench/support/TimedRounds.h"
 #include "bench/support/XclipCopy.h"
 
 #include <QApplication>
@@ -17,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QProcess>
 #include <QRandomGenerator>
 
@@ -99,10 +98,9 @@ int main(int argc, char** argv) {
     const QString textFile = program.settings().textCaptureFile;
     const QString source = QFileInfo(textFile).dir().filePath(QStringLiteral("source.txt"));
 
-    std::vector<double> programMs, programCpuMs, referenceMs;
-    QJsonArray failures;
-    // Round -1 warms up both (the first use of the picture reader, the file system's caches)
-    // and is not counted.
+    bench::TimedRounds timed;
+    // Round -1 warms up both (the first read of a large text, the file system's caches) and
+    // is not counted.
     for (int round = -1; round < rounds; ++round) {
         {
             QFile file(source);
@@ -112,8 +110,7 @@ int main(int argc, char** argv) {
         QFile::remove(textFile);
         bench::XclipCopy xclip = bench::XclipCopy::ofFile(source);
         if (!watch->waitOwned(std::chrono::seconds(30))) {
-            failures.push_back(
-                QStringLiteral("round %1: xclip did not take the clipboard").arg(round));
+            timed.fail(round, QStringLiteral("xclip did not take the clipboard"));
             continue;
         }
         const double reference = timeXclipOut();
@@ -130,40 +127,18 @@ int main(int argc, char** argv) {
         const bool complete = QFileInfo(textFile).size() == expected;
         xclip.waitEnded(10000);
         if (reference < 0 || !complete) {
-            failures.push_back(
-                QStringLiteral("round %1: %2")
-                    .arg(round)
-                    .arg(complete ? QStringLiteral("xclip -o failed")
-                                  : QStringLiteral("the text file does not hold the text")));
+            timed.fail(round, complete ? QStringLiteral("xclip -o failed")
+                                       : QStringLiteral("the text file does not hold the text"));
             continue;
         }
-        if (round >= 0) {
-            programMs.push_back(elapsed);
-            programCpuMs.push_back(cpu);
-            referenceMs.push_back(reference);
-        }
+        if (round >= 0)
+            timed.add(elapsed, cpu, reference);
         app.processEvents(); // the window shows the file name
     }
     QFile::remove(source);
     QFile::remove(textFile);
 
-    results.detail(QStringLiteral("program_ms"),
-                   QJsonArray::fromVariantList(QVariantList(programMs.begin(), programMs.end())));
-    // What the tick cost the program's own thread, to tell its work from waiting.
-    results.detail(
-        QStringLiteral("program_thread_cpu_ms"),
-        QJsonArray::fromVariantList(QVariantList(programCpuMs.begin(), programCpuMs.end())));
-    results.detail(QStringLiteral("reference_ms"), QJsonArray::fromVariantList(QVariantList(
-                                                       referenceMs.begin(), referenceMs.end())));
     results.detail(QStringLiteral("bytes"), double(size));
-    if (!failures.isEmpty())
-        results.detail(QStringLiteral("failures"), failures);
-    if (programMs.empty()) {
-        results.unavailable(measure, QStringLiteral("no round completed"));
-    } else {
-        measure.program = bench::median(programMs);
-        measure.reference = bench::median(referenceMs);
-        results.add(measure);
-    }
+    timed.report(results, measure);
     return results.write(out) ? 0 : 1;
 }
