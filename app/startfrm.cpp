@@ -25,7 +25,7 @@ startfrm::startfrm(host::Host& host, Settings& settings)
       m_textCapture(host, settings, *this, Text1, Timer1, [this] { ctdd_Click(); }),
       m_bitmapSave(host, settings, *this, [this] { mcbdd_Click(); }),
       m_bitmapPrint(host, *this, Timer1),
-      m_watcher(host.clipboard, *this, m_textCapture,
+      m_watcher(host.clipboard, *this, m_textCapture, Timer1,
                 ClipboardWatcher::Steps{[this] { return m_bitmapSave.run(); },
                                         [this] {
                                             return m_bitmapPrint.run();
@@ -38,8 +38,10 @@ startfrm::startfrm(host::Host& host, Settings& settings)
     // Both timers run from the window's creation; ticks are handled once the start-up
     // sequence has finished.
     Timer1.setInterval(200);
-    connect(&Timer1, &QTimer::timeout, this, &startfrm::Timer1_Timer);
+    connect(&Timer1, &PollTimer::timeout, this, &startfrm::Timer1_Timer);
     Timer1.start();
+    for (QRadioButton* option : {Option1, Option2, Option3})
+        connect(option, &QRadioButton::toggled, this, [this] { m_watcher.optionChanged(); });
     Timer2.setInterval(3000);
     connect(&Timer2, &QTimer::timeout, this, &startfrm::Timer2_Timer);
     Timer2.start();
@@ -70,6 +72,7 @@ bool startfrm::startfrm_Load() {
     m_settings.loadSettingsAtStartup();
     ready->setFocus();
     m_loaded = true;
+    m_watcher.begin();
     return true;
 }
 

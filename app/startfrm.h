@@ -4,6 +4,7 @@
 #include "capture/BitmapSave.h"
 #include "capture/CaptureView.h"
 #include "capture/ClipboardWatcher.h"
+#include "capture/PollTimer.h"
 #include "capture/RememberedText.h"
 #include "capture/TextCapture.h"
 #include "host/CommonDialog.h"
@@ -60,7 +61,7 @@ public:
     QLabel* Label4 = nullptr;
     QPlainTextEdit* Text5 = nullptr;
     QPushButton* ready = nullptr;
-    QTimer Timer1;
+    PollTimer Timer1;
     QTimer Timer2;
     RememberedText Text1;
     host::CommonDialog CommonDialog1;

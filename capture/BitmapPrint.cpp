@@ -2,12 +2,13 @@
 
 #include "capture/CaptureView.h"
 #include "capture/Form2.h"
+#include "capture/PollTimer.h"
 #include "host/Host.h"
 #include "host/HostError.h"
 
 #include <QTimer>
 
-BitmapPrint::BitmapPrint(host::Host& host, CaptureView& view, QTimer& pollTimer)
+BitmapPrint::BitmapPrint(host::Host& host, CaptureView& view, PollTimer& pollTimer)
     : m_host(host), m_view(view), m_pollTimer(pollTimer) {}
 
 BitmapPrint::~BitmapPrint() = default;

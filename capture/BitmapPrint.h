@@ -4,7 +4,7 @@
 
 class CaptureView;
 class Form2;
-class QTimer;
+class PollTimer;
 namespace host {
 struct Host;
 }
@@ -14,7 +14,7 @@ struct Host;
 // cut short by a failure, which is never reported.
 class BitmapPrint final {
 public:
-    BitmapPrint(host::Host& host, CaptureView& view, QTimer& pollTimer);
+    BitmapPrint(host::Host& host, CaptureView& view, PollTimer& pollTimer);
     ~BitmapPrint();
 
     // One run of the print routine. True when it took the clipboard's bitmap and so has
@@ -32,6 +32,6 @@ private:
 
     host::Host& m_host;
     CaptureView& m_view;
-    QTimer& m_pollTimer;
+    PollTimer& m_pollTimer;
     std::unique_ptr<Form2> m_form2;
 };

@@ -64,7 +64,7 @@ TickStep BitmapSave::run() {
         return failed();
     }
     m_view.showSavedImageFile(file);
-    return TickStep::Continue;
+    return TickStep::Captured;
 }
 
 TickStep BitmapSave::failed() {

@@ -2,16 +2,28 @@
 
 #include "capture/TickStep.h"
 
+#include <QTimer>
+
 #include <functional>
 
 class CaptureView;
+class PollTimer;
 class TextCapture;
 namespace host {
 class Clipboard;
 }
 
-// One poll of the clipboard: new text to the text file, a bitmap saved and/or printed as
-// the output option says, then the clipboard emptied.
+// One poll of the clipboard, a tick: new text to the text file, a bitmap saved and/or printed
+// as the output option says, then the clipboard emptied.
+//
+// A tick runs when the poll timer fires, and also as soon as a new owner takes the clipboard,
+// as long as the poll timer runs and no tick runs: a copy is taken the moment it is made, and
+// every pause of the poll timer holds as it does for its own ticks. A new owner that comes
+// during a tick gets a tick of its own as soon as that one is over. The poll timer sleeps
+// while nothing owns the clipboard, and polls while somebody does whom the last tick left
+// there. A keeper that puts its entry back whenever the clipboard is emptied waits for the
+// regular poll once a tick has found nothing new with it, so that it cannot make the program
+// spin.
 class ClipboardWatcher final {
 public:
     struct Steps {
@@ -23,19 +35,40 @@ public:
         std::function<bool()> printBitmap;
     };
 
-    ClipboardWatcher(host::Clipboard& clipboard, CaptureView& view, TextCapture& text, Steps steps);
+    ClipboardWatcher(host::Clipboard& clipboard, CaptureView& view, TextCapture& text,
+                     PollTimer& pollTimer, Steps steps);
+
+    // Ticks are handled from now on; none is before.
+    void begin();
 
     // The poll timer's tick. A tick that arrives while an earlier tick still shows its
-    // question (or the naming dialog opened from it) is skipped.
+    // question (or the naming dialog opened from it) is skipped, and run once that is over.
     void tick();
+    // A new owner has taken the clipboard.
+    void newOwner();
+    // The output option changed: an idle clipboard is left as a tick with that option would
+    // leave it.
+    void optionChanged();
     bool inTick() const { return m_inTick; }
 
 private:
-    void poll();
+    void run();
+    bool poll();
+    void pollTimerStarted();
+    void settle();
+    void tickSoon();
+    bool waitsForThePoll();
 
     host::Clipboard& m_clipboard;
     CaptureView& m_view;
     TextCapture& m_text;
+    PollTimer& m_pollTimer;
     Steps m_steps;
+    // A tick as soon as control is back in the event loop.
+    QTimer m_soon;
+    bool m_begun = false;
     bool m_inTick = false;
+    bool m_again = false;
+    // The last tick met an owner and found nothing new with it.
+    bool m_quiet = false;
 };

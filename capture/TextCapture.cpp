@@ -3,11 +3,10 @@
 #include "app/Identity.h"
 #include "app/Settings.h"
 #include "capture/CaptureView.h"
+#include "capture/PollTimer.h"
 #include "capture/RememberedText.h"
 #include "host/Host.h"
 #include "host/HostError.h"
-
-#include <QTimer>
 
 namespace {
 
@@ -18,7 +17,7 @@ const QString kFailureQuestion =
 } // namespace
 
 TextCapture::TextCapture(host::Host& host, Settings& settings, CaptureView& view,
-                         RememberedText& Text1, QTimer& Timer1,
+                         RememberedText& Text1, PollTimer& Timer1,
                          std::function<void()> chooseTextFile)
     : m_host(host), m_settings(settings), m_view(view), m_Text1(Text1), m_Timer1(Timer1),
       m_chooseTextFile(std::move(chooseTextFile)) {}
@@ -28,7 +27,12 @@ TickStep TextCapture::run() {
     try {
         if (!m_host.clipboard.hasFormat(host::ClipFormat::Text))
             return TickStep::Continue;
-        text = m_host.clipboard.text();
+        // Nothing, when the owner offers again the very text read last: that one has been
+        // compared with the remembered text already.
+        std::optional<QByteArray> fresh = m_host.clipboard.freshText();
+        if (!fresh)
+            return TickStep::Continue;
+        text = std::move(*fresh);
     } catch (const host::HostError&) {
         // The clipboard is busy or its owner does not answer: nothing to capture now.
         return TickStep::Continue;
@@ -51,7 +55,7 @@ TickStep TextCapture::run() {
     m_Text1.text = std::move(text);
     m_view.showAppendedTextFile(m_settings.textCaptureFile);
     m_Timer1.start();
-    return TickStep::Continue;
+    return TickStep::Captured;
 }
 
 TickStep TextCapture::failed() {

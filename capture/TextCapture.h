@@ -5,7 +5,7 @@
 #include <functional>
 
 class CaptureView;
-class QTimer;
+class PollTimer;
 class Settings;
 struct RememberedText;
 namespace host {
@@ -18,8 +18,9 @@ public:
     // chooseTextFile: the command that picks another text capture file, opened from the
     // failure question.
     TextCapture(host::Host& host, Settings& settings, CaptureView& view, RememberedText& Text1,
-                QTimer& Timer1, std::function<void()> chooseTextFile);
+                PollTimer& Timer1, std::function<void()> chooseTextFile);
 
+    // Captured when the clipboard's text was new and is in the file now.
     TickStep run();
 
 private:
@@ -29,6 +30,6 @@ private:
     Settings& m_settings;
     CaptureView& m_view;
     RememberedText& m_Text1;
-    QTimer& m_Timer1;
+    PollTimer& m_Timer1;
     std::function<void()> m_chooseTextFile;
 };

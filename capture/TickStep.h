@@ -1,4 +1,5 @@
 #pragma once
 
-// How a step of a tick ended: the tick goes on, or a failure question ended it.
-enum class TickStep { Continue, TickEnded };
+// How a step of a tick ended: it found nothing to do, it captured something and the tick goes
+// on, or a failure question ended the tick.
+enum class TickStep { Continue, Captured, TickEnded };

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <functional>
+#include <optional>
+
 namespace host {
 
 // Standard clipboard format numbers; no other format is ever read.
@@ -18,11 +21,26 @@ public:
     virtual bool hasFormat(ClipFormat format) = 0;
     // The clipboard's text as the bytes its owner delivers, unchanged.
     virtual QByteArray text() = 0;
+    // The clipboard's text, or nothing when its owner is known to offer again the very text
+    // this clipboard delivered last: a partner that took the clipboard back the moment it was
+    // emptied, announcing a text of the same length. Such a text is not moved a second time.
+    virtual std::optional<QByteArray> freshText() { return text(); }
     // The clipboard's picture, decoded.
     virtual QImage picture() = 0;
-    // Empty the clipboard (all formats) of what the last look found; a copy made since then
-    // has not been read and stays for the next look.
+    // Empty the clipboard (all formats) of what the first look since the last clear found; a
+    // copy made since then has not been read and stays for the next look.
     virtual void clear() = 0;
+
+    // Following the owner. A clipboard that follows its owner knows, without asking anybody,
+    // whether the clipboard is owned, and tells whenever a new owner has taken it: from the
+    // event loop, never from inside one of its own calls. One that cannot follow its owner
+    // counts as always owned and never tells.
+    virtual bool followsOwner() const { return false; }
+    virtual bool owned() { return true; }
+    virtual void onNewOwner(std::function<void()> notice) { (void)notice; }
+    // Whether the owner took the clipboard back the moment our last clear dismissed it, as a
+    // clipboard keeper does that puts its last entry back whenever the clipboard is emptied.
+    virtual bool ownerRetook() { return false; }
 };
 
 } // namespace host

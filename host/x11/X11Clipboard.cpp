@@ -4,9 +4,11 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
+#include <QSocketNotifier>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
@@ -22,7 +24,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace host {
@@ -48,6 +52,16 @@ constexpr qint64 kMaxPixels = 268435456;
 constexpr int kAllocationLimitMb = 1100;
 
 constexpr quint64 kNoGeneration = std::numeric_limits<quint64>::max();
+
+// An owner that takes the clipboard back within this time (server time) of our clear is a
+// keeper putting its last entry back, not a person copying again.
+constexpr xcb_timestamp_t kRetakeReflexMs = 100;
+// Texts from such a keeper below this length are read every time: moving them costs little.
+// A longer one, the same it gave last time, is read again only now and then, at growing
+// intervals, in case the keeper put back something else after all.
+constexpr qsizetype kRereadAbove = qsizetype(1) << 20;
+constexpr std::chrono::milliseconds kFirstReread{1000};
+constexpr std::chrono::milliseconds kLongestReread{32000};
 
 // Atoms interned at connect. The last few are the properties our window receives the data
 // in: after a transfer is abandoned we move on to the next one, so that a late answer or
@@ -211,8 +225,6 @@ struct X11Clipboard::Session {
     int propertyIndex = 0;
 
     bool xfixes = false;
-    // Whether the owner has been looked at since the connection was opened.
-    bool looked = false;
     uint8_t xfixesFirstEvent = 0;
 
     // The id range of Qt's connection: windows in it belong to this process.
@@ -226,6 +238,34 @@ struct X11Clipboard::Session {
     xcb_timestamp_t ownerTime = XCB_CURRENT_TIME;
     quint64 generation = 0;
 
+    // The owner the first look since the last clear found: the one the next clear dismisses,
+    // by its own time, so that an owner who came later (also in the middle of a transfer)
+    // is never dismissed unseen.
+    bool pinned = false;
+    xcb_window_t pinnedOwner = XCB_NONE;
+    xcb_timestamp_t pinnedTime = XCB_CURRENT_TIME;
+    quint64 pinnedGeneration = 0;
+
+    // Retakes: the owner our last clear dismissed, whether the server has reported that
+    // clear back, and when (server time). A retake's generation is noted.
+    xcb_window_t dismissed = XCB_NONE;
+    bool clearReported = false;
+    xcb_timestamp_t clearedAt = 0;
+    quint64 retakeGeneration = kNoGeneration;
+
+    // The last text delivered from a foreign owner: whose it was and how long.
+    xcb_window_t lastTextOwner = XCB_NONE;
+    qsizetype lastTextLength = -1;
+    // When a long text that a keeper keeps putting back is read again next, and the gap after.
+    Clock::time_point nextReread{};
+    std::chrono::milliseconds rereadGap = kFirstReread;
+
+    // Telling about new owners: from the event loop, once per batch of events.
+    std::function<void()> notice;
+    std::unique_ptr<QSocketNotifier> notifier;
+    bool noticeDue = false;
+    bool noticeQueued = false;
+
     quint64 targetsGeneration = kNoGeneration;
     std::vector<xcb_atom_t> targets;
     quint64 unresponsiveGeneration = kNoGeneration;
@@ -238,6 +278,7 @@ struct X11Clipboard::Session {
     Session& operator=(const Session&) = delete;
 
     ~Session() {
+        notifier.reset();
         if (window != XCB_NONE)
             xcb_destroy_window(connection, window);
         xcb_disconnect(connection);
@@ -262,12 +303,54 @@ struct X11Clipboard::Session {
     bool refresh() {
         if (broken())
             return false;
-        looked = true;
         while (Event event{xcb_poll_for_event(connection)})
             absorb(*event, XCB_NONE);
         if (!xfixes)
             askOwner();
         return !broken();
+    }
+
+    // A look at the clipboard: brought up to date, and the owner pinned if this is the
+    // first look since the last clear.
+    bool look() {
+        const bool ok = refresh();
+        if (!pinned) {
+            pinned = true;
+            pinnedOwner = owner;
+            pinnedTime = ownerTime;
+            pinnedGeneration = generation;
+        }
+        return ok;
+    }
+
+    bool retaken() const { return retakeGeneration == generation && owner != XCB_NONE; }
+
+    void takeInQueued() {
+        if (broken())
+            return;
+        while (Event event{xcb_poll_for_queued_event(connection)})
+            absorb(*event, XCB_NONE);
+    }
+
+    // Tells about a new owner once control is back in the event loop. Events taken in during
+    // a call leave nothing for the socket to report, so the telling is queued, not left to it.
+    void queueNotice() {
+        noticeDue = true;
+        if (!notifier || noticeQueued)
+            return;
+        noticeQueued = true;
+        QMetaObject::invokeMethod(
+            notifier.get(), [this] { deliverNotice(); }, Qt::QueuedConnection);
+    }
+
+    void deliverNotice() {
+        noticeQueued = false;
+        refresh();
+        if (!noticeDue || owner == XCB_NONE)
+            return;
+        noticeDue = false;
+        if (notice)
+            notice();
     }
 
     void askOwner() {
@@ -288,7 +371,22 @@ struct X11Clipboard::Session {
             if (notify.selection != atoms[kClipboard])
                 return;
             if (notify.subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER) {
+                if (notify.owner == XCB_NONE) {
+                    if (dismissed != XCB_NONE && !clearReported) {
+                        clearReported = true;
+                        clearedAt = notify.timestamp;
+                    }
+                    setOwner(XCB_NONE, XCB_CURRENT_TIME);
+                    return;
+                }
+                const bool retake =
+                    dismissed != XCB_NONE && clearReported && notify.owner == dismissed &&
+                    xcb_timestamp_t(notify.timestamp - clearedAt) <= kRetakeReflexMs;
+                dismissed = XCB_NONE;
                 setOwner(notify.owner, notify.selection_timestamp);
+                if (retake)
+                    retakeGeneration = generation;
+                queueNotice();
             } else {
                 // The owner's window or connection is gone: it will not answer any more.
                 goneGeneration = generation;
@@ -499,8 +597,21 @@ struct X11Clipboard::Session {
 
     // Ready to read from a foreign owner: throws when there is nobody to ask.
     void requireOwner() {
-        if (!refresh() || owner == XCB_NONE)
+        if (!look() || owner == XCB_NONE)
             unavailable();
+    }
+
+    // Follows the owner from the event loop: the connection's socket is watched for events.
+    void watch(std::function<void()> onNewOwner) {
+        notice = std::move(onNewOwner);
+        if (notifier || !xfixes || !QCoreApplication::instance())
+            return;
+        notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection),
+                                                     QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(),
+                         [this] { deliverNotice(); });
+        if (noticeDue)
+            queueNotice();
     }
 };
 
@@ -599,9 +710,21 @@ X11Clipboard::X11Clipboard(std::unique_ptr<Session> session) : m_session(std::mo
 
 X11Clipboard::~X11Clipboard() = default;
 
+namespace {
+
+// Takes in the events a call left in the connection's queue once it is over: the socket has
+// nothing more to say about them, so a new owner among them would otherwise go untold.
+struct TakeInQueued {
+    X11Clipboard::Session& session;
+    ~TakeInQueued() { session.takeInQueued(); }
+};
+
+} // namespace
+
 bool X11Clipboard::hasFormat(ClipFormat format) {
     Session& s = *m_session;
-    if (!s.refresh() || s.owner == XCB_NONE)
+    const TakeInQueued after{s};
+    if (!s.look() || s.owner == XCB_NONE)
         return false;
     if (s.ownedHere()) {
         const QMimeData* data = ownMimeData();
@@ -614,6 +737,7 @@ bool X11Clipboard::hasFormat(ClipFormat format) {
 
 QByteArray X11Clipboard::text() {
     Session& s = *m_session;
+    const TakeInQueued after{s};
     s.requireOwner();
     if (s.ownedHere()) {
         const QMimeData* data = ownMimeData();
@@ -626,11 +750,35 @@ QByteArray X11Clipboard::text() {
     const xcb_atom_t target = s.textTarget(s.currentTargets());
     if (target == XCB_NONE)
         unavailable();
-    return s.fetch(target, kTextLimit);
+    const xcb_window_t from = s.owner;
+    QByteArray text = s.fetch(target, kTextLimit);
+    s.lastTextOwner = from;
+    s.lastTextLength = text.size();
+    return text;
+}
+
+std::optional<QByteArray> X11Clipboard::freshText() {
+    Session& s = *m_session;
+    {
+        const TakeInQueued after{s};
+        s.requireOwner();
+        if (s.retaken() && s.owner == s.lastTextOwner && s.lastTextLength >= kRereadAbove) {
+            const auto now = Clock::now();
+            if (now < s.nextReread)
+                return std::nullopt;
+            s.nextReread = now + s.rereadGap;
+            s.rereadGap = std::min(s.rereadGap * 2, kLongestReread);
+        } else {
+            s.nextReread = {};
+            s.rereadGap = kFirstReread;
+        }
+    }
+    return text();
 }
 
 QImage X11Clipboard::picture() {
     Session& s = *m_session;
+    const TakeInQueued after{s};
     s.requireOwner();
     if (s.ownedHere()) {
         const QMimeData* data = ownMimeData();
@@ -651,18 +799,45 @@ QImage X11Clipboard::picture() {
 
 void X11Clipboard::clear() {
     Session& s = *m_session;
-    // Only the owner last looked at is dismissed, so the events are not taken in first: a
-    // copy made since then has not been read yet. Given the time that owner took the
-    // selection, the server ignores the request when a newer owner has come meanwhile,
-    // and the next look finds the newer one. Before any look (the clipboard as the program
-    // found it at its start) whatever is there now goes.
-    if (!s.looked && !s.refresh())
+    const TakeInQueued after{s};
+    // Only the owner the first look since the last clear found is dismissed, by the time it
+    // took the selection: the server ignores the request when a newer owner has come since,
+    // and the next look finds the newer one. With no look yet (the clipboard as the program
+    // found it at its start), this is the look, and whatever is there now goes.
+    if (!s.pinned)
+        s.look();
+    s.pinned = false;
+    if (s.broken() || s.pinnedOwner == XCB_NONE)
         return;
-    if (s.broken() || s.owner == XCB_NONE)
-        return;
-    xcb_set_selection_owner(s.connection, XCB_NONE, s.atoms[kClipboard], s.ownerTime);
+    xcb_set_selection_owner(s.connection, XCB_NONE, s.atoms[kClipboard], s.pinnedTime);
     xcb_flush(s.connection);
-    s.setOwner(XCB_NONE, XCB_CURRENT_TIME);
+    s.dismissed = s.pinnedOwner;
+    s.clearReported = false;
+    // Nobody new seen since the look: the clipboard is empty now. Otherwise the newer owner
+    // stands, and has been told about.
+    if (s.generation == s.pinnedGeneration)
+        s.setOwner(XCB_NONE, XCB_CURRENT_TIME);
+}
+
+bool X11Clipboard::followsOwner() const {
+    return m_session->xfixes;
+}
+
+bool X11Clipboard::owned() {
+    Session& s = *m_session;
+    const TakeInQueued after{s};
+    return !s.refresh() || s.owner != XCB_NONE;
+}
+
+void X11Clipboard::onNewOwner(std::function<void()> notice) {
+    m_session->watch(std::move(notice));
+}
+
+bool X11Clipboard::ownerRetook() {
+    Session& s = *m_session;
+    const TakeInQueued after{s};
+    s.refresh();
+    return s.retaken();
 }
 
 } // namespace host

@@ -11,7 +11,8 @@ namespace host {
 // calling thread and wait for the owner at most two seconds without progress.
 //
 // The owner is followed with XFixes selection events, so a call on an empty clipboard
-// costs no round trip to the server. The owner's TARGETS are asked once per owner change.
+// costs no round trip to the server, and a new owner is told about as soon as the server
+// reports it. The owner's TARGETS are asked once per owner change.
 // An owner that lets a request time out is not asked again until the selection changes
 // hands: hasFormat answers false and the reads fail at once.
 class X11Clipboard final : public Clipboard {
@@ -25,11 +26,17 @@ public:
 
     bool hasFormat(ClipFormat format) override;
     QByteArray text() override;
+    std::optional<QByteArray> freshText() override;
     QImage picture() override;
     void clear() override;
+    bool followsOwner() const override;
+    bool owned() override;
+    void onNewOwner(std::function<void()> notice) override;
+    bool ownerRetook() override;
+
+    struct Session;
 
 private:
-    struct Session;
     explicit X11Clipboard(std::unique_ptr<Session> session);
 
     std::unique_ptr<Session> m_session;

@@ -5,6 +5,10 @@
 #include <QEventLoop>
 #include <QThread>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 namespace {
 
 QByteArray runOut(const QStringList& args, bool* ok) {
@@ -81,7 +85,24 @@ QByteArray targets() {
 }
 
 bool owned() {
-    return !targets().isEmpty();
+    // Asked of the server, not of the owner: an owner busy with a transfer to somebody else
+    // (xclip serves one at a time) is still the owner.
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    bool owned = false;
+    if (!xcb_connection_has_error(connection)) {
+        static const char kName[] = "CLIPBOARD";
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, sizeof kName - 1, kName), nullptr);
+        if (atom) {
+            xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+                connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+            owned = owner && owner->owner != XCB_NONE;
+            std::free(owner);
+            std::free(atom);
+        }
+    }
+    xcb_disconnect(connection);
+    return owned;
 }
 
 } // namespace xclip

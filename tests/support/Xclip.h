@@ -30,6 +30,6 @@ private:
 namespace xclip {
 // The targets the current owner offers; empty when the clipboard has no owner.
 QByteArray targets();
-// Whether anybody owns the CLIPBOARD selection.
+// Whether anybody owns the CLIPBOARD selection, as the server tells.
 bool owned();
 } // namespace xclip

@@ -3,6 +3,7 @@
 #include "capture/BitmapSave.h"
 #include "capture/ClipboardWatcher.h"
 #include "capture/Form2.h"
+#include "capture/PollTimer.h"
 #include "capture/RememberedText.h"
 #include "capture/TextCapture.h"
 #include "tests/support/FakeView.h"
@@ -51,7 +52,7 @@ void fireWatchdog(Form2& window) {
 class PrintBitmap : public ::testing::Test, protected ScriptedHost {
 protected:
     FakeView view;
-    QTimer Timer1; // the main window's poll timer
+    PollTimer Timer1; // the main window's poll timer
     BitmapPrint print{host, view, Timer1};
 
     void SetUp() override {
@@ -274,13 +275,13 @@ protected:
     Settings settings{files, ProgramPaths::fromReportedFolder(dir.path())};
     FakeView view;
     RememberedText Text1;
-    QTimer Timer1;
+    PollTimer Timer1;
     TextCapture text{host, settings, view, Text1, Timer1, [] {
                      }};
     BitmapSave save{host, settings, view, [] {
                     }};
     BitmapPrint print{host, view, Timer1};
-    ClipboardWatcher watcher{clipboard, view, text,
+    ClipboardWatcher watcher{clipboard, view, text, Timer1,
                              ClipboardWatcher::Steps{[this] { return save.run(); },
                                                      [this] {
                                                          return print.run();
@@ -291,6 +292,7 @@ protected:
         settings.textCaptureFile = dir.file(QStringLiteral("screen.TXT"));
         Timer1.setInterval(200);
         Timer1.start();
+        watcher.begin();
     }
     QStringList bmpFiles() const {
         return QDir(dir.path()).entryList({QStringLiteral("*.BMP")}, QDir::Files, QDir::Name);

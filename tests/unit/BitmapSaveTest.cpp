@@ -60,7 +60,7 @@ TEST_F(SaveBitmap, NumbersFromOneAndWrapsAfterNinetyNine) {
     for (const Case& c : cases) {
         QFile::remove(numbered(c.savedAs));
         settings.bitmapCounter = c.counterBefore;
-        EXPECT_EQ(save.run(), TickStep::Continue);
+        EXPECT_EQ(save.run(), TickStep::Captured);
         EXPECT_EQ(settings.bitmapCounter, QString::number(c.savedAs))
             << c.counterBefore.toStdString();
         EXPECT_TRUE(TempDir::exists(numbered(c.savedAs))) << c.counterBefore.toStdString();

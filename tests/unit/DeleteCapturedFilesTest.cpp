@@ -1,6 +1,7 @@
 #include "utilities/DeleteCapturedFiles.h"
 #include "app/Settings.h"
 #include "capture/ClipboardWatcher.h"
+#include "capture/PollTimer.h"
 #include "capture/RememberedText.h"
 #include "capture/TextCapture.h"
 #include "host/CommonDialog.h"
@@ -466,16 +467,17 @@ TEST_F(DeleteFiles, AQuestionThatFailsDeletesNothing) {
 TEST_F(DeleteFiles, ADeletedTextFileIsCreatedAgainByTheNextCapture) {
     FakeView view;
     RememberedText Text1;
-    QTimer Timer1;
+    PollTimer Timer1;
     TextCapture text{host, settings, view, Text1, Timer1, [] {
                          FAIL() << "no failure expected";
                      }};
-    ClipboardWatcher watcher{clipboard, view, text,
+    ClipboardWatcher watcher{clipboard, view, text, Timer1,
                              ClipboardWatcher::Steps{[] { return TickStep::Continue; },
                                                      [] {
                                                          return false;
                                                      }}};
 
+    watcher.begin();
     clipboard.setText("first");
     watcher.tick();
     ASSERT_EQ(TempDir::readAll(textFile), QByteArray("first\r\n"));

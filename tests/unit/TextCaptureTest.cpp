@@ -2,6 +2,7 @@
 #include "app/Settings.h"
 #include "capture/CaptureView.h"
 #include "capture/ClipboardWatcher.h"
+#include "capture/PollTimer.h"
 #include "capture/RememberedText.h"
 #include "tests/support/FakeView.h"
 #include "tests/support/FileSizeLimit.h"
@@ -25,7 +26,7 @@ protected:
     Settings settings{files, ProgramPaths::fromReportedFolder(dir.path())};
     FakeView view;
     RememberedText Text1;
-    QTimer Timer1;
+    PollTimer Timer1;
     int chooseCalls = 0;
     std::function<void()> onChoose;
     TickStep saveResult = TickStep::Continue;
@@ -35,7 +36,7 @@ protected:
                          if (onChoose)
                              onChoose();
                      }};
-    ClipboardWatcher watcher{clipboard, view, text,
+    ClipboardWatcher watcher{clipboard, view, text, Timer1,
                              ClipboardWatcher::Steps{[this] {
                                                          clipboard.log << QStringLiteral("save");
                                                          return saveResult;
@@ -49,6 +50,7 @@ protected:
         settings.textCaptureFile = dir.file(QStringLiteral("screen.TXT"));
         Timer1.setInterval(200);
         Timer1.start();
+        watcher.begin();
     }
     QByteArray captured() const { return TempDir::readAll(settings.textCaptureFile); }
     QImage bitmap() const {
