@@ -39,12 +39,12 @@ void ClipboardWatcher::newOwner() {
     if (!m_begun)
         return;
     m_pollTimer.setNeeded(true);
-    if (!m_pollTimer.isActive())
-        return; // paused: its first tick once it runs again takes the new owner
     if (m_inTick) {
         m_again = true;
         return;
     }
+    if (!m_pollTimer.isActive())
+        return; // paused: its first tick once it runs again takes the new owner
     if (!waitsForThePoll())
         run();
 }

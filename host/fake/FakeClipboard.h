@@ -28,8 +28,23 @@ public:
     QImage picture() override;
     void clear() override;
 
+    // Following the owner, when told to: owned while it holds something, and a new owner is
+    // told about when the test says so. `retook` is what ownerRetook answers.
+    bool follows = false;
+    bool retook = false;
+    void tellNewOwner() {
+        if (m_notice)
+            m_notice();
+    }
+    bool followsOwner() const override { return follows; }
+    bool owned() override { return !follows || !empty(); }
+    void onNewOwner(std::function<void()> notice) override { m_notice = std::move(notice); }
+    bool ownerRetook() override { return retook; }
+
 private:
     void enter(const QString& op);
+
+    std::function<void()> m_notice;
 
     std::optional<QByteArray> m_text;
     std::optional<QImage> m_picture;

@@ -74,6 +74,11 @@ void XcbOwner::serve() {
                 answer(*reinterpret_cast<xcb_selection_request_event_t*>(event));
             else if (type == XCB_PROPERTY_NOTIFY)
                 pieceTaken(*reinterpret_cast<xcb_property_notify_event_t*>(event));
+            else if (type == XCB_SELECTION_CLEAR && m_behaviour == Behaviour::Retake) {
+                xcb_set_selection_owner(m_connection, m_window, m_clipboard, XCB_CURRENT_TIME);
+                xcb_flush(m_connection);
+                ++m_retakes;
+            }
             std::free(event);
         }
         sendDuePiece();
@@ -133,7 +138,7 @@ void XcbOwner::answer(const xcb_selection_request_event_t& request) {
                 property = request.property;
             }
         }
-        if (m_behaviour == Behaviour::Serve) {
+        if (m_behaviour == Behaviour::Serve || m_behaviour == Behaviour::Retake) {
             for (const Served& offer : m_offers) {
                 if (offer.target != request.target)
                     continue;

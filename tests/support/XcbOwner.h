@@ -12,11 +12,12 @@
 // A CLIPBOARD owner on an X connection of its own, for the answers xclip cannot give. It
 // lists the given targets in TARGETS and, depending on its behaviour, serves them, refuses
 // every one of them, lists them but never answers a request for one, never reads a request
-// at all (not even TARGETS), or sends the data in pieces (INCR) of one byte each, every
-// kTrickleMs, always just within a reader's patience.
+// at all (not even TARGETS), sends the data in pieces (INCR) of one byte each, every
+// kTrickleMs, always just within a reader's patience, or serves and takes the selection back
+// the moment anybody else (a clear) takes it, as a clipboard keeper does.
 class XcbOwner final {
 public:
-    enum class Behaviour { Serve, Refuse, ListOnly, Ignore, Trickle };
+    enum class Behaviour { Serve, Refuse, ListOnly, Ignore, Trickle, Retake };
     static constexpr int kTrickleMs = 1500;
     struct Offer {
         QByteArray target;
@@ -34,6 +35,8 @@ public:
     bool stillOwns();
     // Requests for a target other than TARGETS that reached it.
     int dataRequests() const { return m_dataRequests; }
+    // How often it took the selection back.
+    int retakes() const { return m_retakes; }
 
 private:
     struct Served {
@@ -68,6 +71,7 @@ private:
     std::vector<Served> m_offers;
     bool m_owns = false;
     std::atomic<int> m_dataRequests{0};
+    std::atomic<int> m_retakes{0};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

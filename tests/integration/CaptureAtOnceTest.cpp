@@ -1,0 +1,97 @@
+// The capture engine in the real main window on the real X11 clipboard: every copy taken the
+// moment it is made, however fast copies come, and a keeper that puts its text back whenever
+// the clipboard is emptied read no more often than the regular poll allows.
+#include "tests/support/EventLoop.h"
+#include "tests/support/MainWindowOnX11.h"
+#include "tests/support/XcbOwner.h"
+#include "tests/support/Xclip.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Offer = XcbOwner::Offer;
+
+class CaptureAtOnce : public MainWindowOnX11 {
+protected:
+    QByteArray captured() const { return TempDir::readAll(textFile()); }
+    bool capturedUntil(const QByteArray& expected, int timeoutMs = 15000) {
+        return runUntil([&] { return captured().size() >= expected.size(); }, timeoutMs);
+    }
+};
+
+TEST_F(CaptureAtOnce, ABurstOfCopiesSixtyMillisecondsApartIsCapturedWholeInOrder) {
+    std::vector<std::unique_ptr<XclipCopy>> copies;
+    QByteArray expected;
+    for (int i = 1; i <= 20; ++i) {
+        const QByteArray text = "burst text " + QByteArray::number(i);
+        copies.push_back(std::make_unique<XclipCopy>(text));
+        expected += text + "\r\n";
+        runFor(60);
+    }
+    ASSERT_TRUE(capturedUntil(expected));
+    runFor(100);
+    EXPECT_EQ(captured(), expected);
+    EXPECT_FALSE(xclip::owned());
+}
+
+TEST_F(CaptureAtOnce, ACopyMadeWhileALongReadRunsIsCapturedNextNotDismissed) {
+    // A slow owner, whose transfer takes longer than its size allows, so that the read is
+    // given up in the end; 200 ms into the read, another program copies.
+    XcbOwner slow({{"UTF8_STRING", "s"}}, XcbOwner::Behaviour::Trickle);
+    ASSERT_TRUE(slow.owns());
+    std::unique_ptr<XcbOwner> newcomer;
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        newcomer = std::make_unique<XcbOwner>(std::vector<Offer>{{"UTF8_STRING", "newcomer"}},
+                                              XcbOwner::Behaviour::Serve);
+    });
+    const QByteArray expected("newcomer\r\n");
+    const bool done = capturedUntil(expected, 20000);
+    later.join();
+    ASSERT_TRUE(done) << captured().toStdString();
+    EXPECT_EQ(captured(), expected);
+    EXPECT_TRUE(runUntil([&] { return !newcomer->stillOwns(); }, 5000))
+        << "the newcomer is emptied once read";
+}
+
+TEST_F(CaptureAtOnce, AKeeperThatRetakesTheClipboardIsNotReadWithoutEnd) {
+    struct Case {
+        const char* name;
+        QByteArray text;
+        // Reads allowed over the run, beyond one per regular poll (short texts) or in all
+        // (long texts, which are read again only at growing intervals).
+        bool perPoll;
+        int reads;
+    };
+    const Case cases[] = {
+        {"short text", QByteArray("kept by the keeper"), true, 3},
+        {"long text", QByteArray(2 << 20, 'K'), false, 4},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(textFile());
+        QElapsedTimer running;
+        running.start();
+        {
+            XcbOwner keeper({{"UTF8_STRING", c.text}}, XcbOwner::Behaviour::Retake);
+            ASSERT_TRUE(keeper.owns()) << c.name;
+            ASSERT_TRUE(capturedUntil(c.text + "\r\n")) << c.name;
+            runFor(2500);
+            const int polls = int(running.elapsed() / window->Timer1.interval());
+            const int allowed = c.perPoll ? polls + c.reads : c.reads;
+            EXPECT_LE(keeper.dataRequests(), allowed) << c.name;
+            EXPECT_GE(keeper.retakes(), 2) << c.name << ": the keeper kept taking it back";
+        }
+        EXPECT_EQ(captured(), c.text + "\r\n") << c.name << ": captured once";
+        runFor(300);
+    }
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+// When ticks run: at once for a new owner while the poll timer runs, never while it is paused
+// or while a tick runs, and with no wake-ups while nothing owns the clipboard.
+#include "capture/ClipboardWatcher.h"
+#include "app/Settings.h"
+#include "capture/BitmapPrint.h"
+#include "capture/BitmapSave.h"
+#include "capture/Form2.h"
+#include "capture/PollTimer.h"
+#include "capture/RememberedText.h"
+#include "capture/TextCapture.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/FakeView.h"
+#include "tests/support/ScriptedHost.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Watcher : public ::testing::Test, protected ScriptedHost {
+protected:
+    Settings settings{files, ProgramPaths::fromReportedFolder(dir.path())};
+    FakeView view;
+    RememberedText Text1;
+    PollTimer Timer1;
+    std::function<void()> onChoose;
+    TextCapture text{host, settings, view, Text1, Timer1, [this] {
+                         if (onChoose)
+                             onChoose();
+                     }};
+    BitmapSave save{host, settings, view, [] {
+                    }};
+    BitmapPrint print{host, view, Timer1};
+    ClipboardWatcher watcher{clipboard, view, text, Timer1,
+                             ClipboardWatcher::Steps{[this] { return save.run(); },
+                                                     [this] {
+                                                         return print.run();
+                                                     }}};
+
+    void SetUp() override {
+        clipboard.follows = true;
+        settings.textCaptureFile = dir.file(QStringLiteral("screen.TXT"));
+        settings.bitmapBaseName = dir.file(QStringLiteral("screen"));
+        QObject::connect(&Timer1, &PollTimer::timeout, [this] { watcher.tick(); });
+        Timer1.start();
+        watcher.begin();
+    }
+    // Another program copies: the clipboard holds the text and tells of its new owner.
+    void copy(const QByteArray& data) {
+        clipboard.setText(data);
+        clipboard.tellNewOwner();
+    }
+    QByteArray captured() const { return TempDir::readAll(settings.textCaptureFile); }
+    int reads() const { return int(clipboard.log.count(QStringLiteral("text"))); }
+};
+
+TEST_F(Watcher, EachNewOwnerIsTakenAtOnceAndNothingWakesWhileTheClipboardIsEmpty) {
+    EXPECT_TRUE(Timer1.isActive());
+    EXPECT_FALSE(Timer1.firing()) << "nothing owns the clipboard: no polling";
+    for (const char* t : {"one", "two", "three"}) {
+        copy(t);
+        EXPECT_FALSE(Timer1.firing()) << t;
+    }
+    EXPECT_EQ(captured(), QByteArray("one\r\ntwo\r\nthree\r\n"));
+    EXPECT_TRUE(clipboard.log.isEmpty() || clipboard.log.back() == QStringLiteral("clear"));
+
+    // An owner the tick could not remove (its text cannot be read) is polled for.
+    clipboard.failing = {QStringLiteral("clear")};
+    copy("stays");
+    EXPECT_TRUE(Timer1.firing());
+}
+
+TEST_F(Watcher, NoTickWhileThePollTimerIsPausedTheFirstTickAfterTakesTheCopy) {
+    Timer1.stop();
+    copy("while paused");
+    EXPECT_EQ(reads(), 0);
+    EXPECT_FALSE(Timer1.firing());
+    Timer1.start();
+    EXPECT_TRUE(Timer1.firing()) << "the copy waits for the regular poll";
+    ASSERT_TRUE(QMetaObject::invokeMethod(&Timer1, "timeout"));
+    EXPECT_EQ(captured(), QByteArray("while paused\r\n"));
+    EXPECT_FALSE(Timer1.firing());
+}
+
+TEST_F(Watcher, ACopyDuringATicksQuestionGetsItsOwnTickOnceTheTickIsOver) {
+    settings.textCaptureFile = dir.file(QStringLiteral("missing/screen.TXT"));
+    const QString chosen = dir.file(QStringLiteral("chosen.txt"));
+    boxes.answer(host::answer::Yes);
+    int readsInDialog = -1;
+    onChoose = [&] {
+        settings.textCaptureFile = chosen;
+        copy("copied during the dialog");
+        readsInDialog = reads();
+    };
+    copy("fails first");
+    EXPECT_EQ(readsInDialog, 1) << "no tick inside the tick";
+    EXPECT_TRUE(runUntil([&] { return !captured().isEmpty(); }, 2000));
+    EXPECT_EQ(TempDir::readAll(chosen), QByteArray("copied during the dialog\r\n"));
+}
+
+TEST_F(Watcher, AKeeperThatPutsItsTextBackWaitsForTheRegularPoll) {
+    copy("kept");
+    ASSERT_EQ(captured(), QByteArray("kept\r\n"));
+    // The keeper takes the clipboard back the moment it is emptied, with the same text.
+    clipboard.retook = true;
+    copy("kept");
+    EXPECT_EQ(reads(), 2) << "the first time back it is read, as any new owner";
+    for (int i = 0; i < 5; ++i)
+        copy("kept");
+    EXPECT_EQ(reads(), 2) << "after a tick that found nothing new: no tick for a retake";
+    EXPECT_TRUE(Timer1.firing());
+    ASSERT_TRUE(QMetaObject::invokeMethod(&Timer1, "timeout"));
+    EXPECT_EQ(reads(), 3);
+    // Anybody else is taken at once.
+    clipboard.retook = false;
+    copy("somebody else");
+    EXPECT_EQ(captured(), QByteArray("kept\r\nsomebody else\r\n"));
+}
+
+TEST_F(Watcher, AfterTheWatchdogAnEmptyClipboardIsLeftAsAnEmptyTickLeavesIt) {
+    printer.failWith = host::ErrorNumber::PrinterError;
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    clipboard.setPicture(picture);
+    clipboard.tellNewOwner();
+    ASSERT_NE(print.printWindow(), nullptr);
+    EXPECT_FALSE(Timer1.isActive()) << "a failed print leaves polling to the watchdog";
+    EXPECT_TRUE(print.printWindow()->Timer1.isActive());
+
+    ASSERT_TRUE(QMetaObject::invokeMethod(&print.printWindow()->Timer1, "timeout"));
+    EXPECT_TRUE(Timer1.isActive());
+    EXPECT_TRUE(runUntil([&] { return !print.printWindow()->Timer1.isActive(); }, 2000))
+        << "the tick an empty clipboard would have had switches the watchdog off";
+    EXPECT_FALSE(Timer1.firing());
+}
+
+TEST_F(Watcher, ClipboardsThatCannotFollowTheirOwnerArePolledAlways) {
+    clipboard.follows = false;
+    watcher.tick();
+    EXPECT_TRUE(Timer1.firing());
+}
+
+} // namespace
