@@ -7,6 +7,7 @@
 // /proc/<pid>/status at the end of the window; CopyQ runs as two processes (its server and
 // its clipboard monitor), counted together with each resident page once (pagemap), so that
 // the libraries they share are not counted twice.
+#include "bench/support/Copyq.h"
 #include "bench/support/Measures.h"
 #include "bench/support/ProcStats.h"
 #include "bench/support/ProgramRun.h"
@@ -14,10 +15,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonObject>
-#include <QStandardPaths>
 #include <QThread>
 
 namespace {
@@ -30,18 +29,6 @@ QJsonObject describe(const bench::ProcessSample& before, const bench::ProcessSam
             {QStringLiteral("rss_file_kb"), double(after.fileKb)},
             {QStringLiteral("distinct_kb"), double(after.distinctKb)},
             {QStringLiteral("processes"), after.processes}};
-}
-
-// CopyQ with a home and configuration of its own, so that it starts as on a first run.
-QProcessEnvironment copyqEnvironment() {
-    const QString home = QStringLiteral("{folder}");
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    return env;
 }
 
 } // namespace
@@ -61,12 +48,13 @@ int main(int argc, char** argv) {
     const QString window = QStringLiteral("%1 s idle").arg(seconds);
 
     bench::Results results(QStringLiteral("idle_minute"));
-    bench::Measure cpuVsXcb(QStringLiteral("idle_cpu"), QStringLiteral("idle: CPU per minute"),
-                            QStringLiteral("ms"), QStringLiteral("xcb_poll"),
-                            {bench::BarKind::RatioAtMost, 2, QStringLiteral("at most 2x")});
+    bench::Measure cpuVsXcb(QStringLiteral("idle_cpu"),
+                            QStringLiteral("idle: CPU per minute, beside xcb_poll"),
+                            QStringLiteral("ms"), QStringLiteral("xcb_poll"));
     bench::Measure cpuVsCopyq(QStringLiteral("idle_cpu_copyq"),
-                              QStringLiteral("idle: CPU per minute, beside CopyQ"),
-                              QStringLiteral("ms"), QStringLiteral("CopyQ"));
+                              QStringLiteral("idle: CPU per minute"), QStringLiteral("ms"),
+                              QStringLiteral("CopyQ"),
+                              {bench::BarKind::RatioAtMost, 2, QStringLiteral("at most 2x")});
     bench::Measure memory(QStringLiteral("idle_rss_copyq"), QStringLiteral("idle: resident memory"),
                           QStringLiteral("MB"), QStringLiteral("CopyQ"),
                           {bench::BarKind::RatioAtMost, 0.5, QStringLiteral("at most 0.5x")});
@@ -87,27 +75,20 @@ int main(int argc, char** argv) {
 
     auto program = bench::ProgramRun::captorix(args.value(QStringLiteral("captorix")));
     auto reference = bench::ProgramRun::start(args.value(QStringLiteral("xcb-poll")), {});
-    const QString copyqPath = QStandardPaths::findExecutable(QStringLiteral("copyq"));
-    std::unique_ptr<bench::ProgramRun> copyq;
-    if (!copyqPath.isEmpty())
-        copyq = bench::ProgramRun::start(copyqPath, {}, copyqEnvironment());
+    QString copyqWhy;
+    bool copyqMissing = false;
+    auto copyq = bench::Copyq::start(copyqWhy, copyqMissing);
     if (!program || !reference || !program->waitCaptorixStarted()) {
         for (const auto* m : {&cpuVsXcb, &cpuVsCopyq, &memory, &memoryXcb})
             results.unavailable(*m, QStringLiteral("the programs did not start"));
         return results.write(out) ? 0 : 1;
     }
-    // CopyQ is up once its clipboard monitor runs beside the server.
-    QDeadlineTimer deadline(20000);
-    while (copyq && copyq->running() && bench::processTree(copyq->pid()).size() < 2 &&
-           !deadline.hasExpired())
-        QThread::msleep(50);
-    const bool copyqUp = copyq && copyq->running() && bench::processTree(copyq->pid()).size() >= 2;
+    const bool copyqUp = copyq != nullptr;
 
     // Past the start-up and the window's repaint three seconds in.
     QThread::msleep(4000);
     const QList<std::int64_t> programPids{program->pid()}, referencePids{reference->pid()};
-    const QList<std::int64_t> copyqPids =
-        copyqUp ? bench::processTree(copyq->pid()) : QList<std::int64_t>{};
+    const QList<std::int64_t> copyqPids = copyqUp ? copyq->processes() : QList<std::int64_t>{};
     const auto p0 = bench::sampleProcesses(programPids);
     const auto r0 = bench::sampleProcesses(referencePids);
     const auto c0 = bench::sampleProcesses(copyqPids);
@@ -115,7 +96,7 @@ int main(int argc, char** argv) {
     const auto p1 = bench::sampleProcesses(programPids);
     const auto r1 = bench::sampleProcesses(referencePids);
     const auto c1 = bench::sampleProcesses(copyqPids);
-    const std::int64_t copyqServerKb = copyqUp ? bench::residentKb(copyq->pid()) : -1;
+    const std::int64_t copyqServerKb = copyqUp ? bench::residentKb(copyq->serverPid()) : -1;
     const bool clipboardStayedEmpty =
         !watch->owned() && !QFile::exists(program->file(QStringLiteral("screen.TXT")));
     const bool alive = program->running() && reference->running();
@@ -126,19 +107,10 @@ int main(int argc, char** argv) {
         for (const std::int64_t pid : copyqPids)
             each.insert(QString::number(pid), double(bench::residentKb(pid)));
         copyqDetail.insert(QStringLiteral("rss_kb_each"), each);
-        // Asks the server to end, in its own environment, where it listens.
-        QProcess exit;
-        exit.setProcessEnvironment(copyq->process().processEnvironment());
-        exit.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        exit.setStandardOutputFile(QProcess::nullDevice());
-        exit.start(copyqPath, {QStringLiteral("exit")});
-        exit.waitForFinished(10000);
-        copyq->process().waitForFinished(5000);
+        copyq->stop();
     }
     program->stop();
     reference->stop();
-    if (copyq)
-        copyq->stop();
 
     results.detail(QStringLiteral("window_seconds"), seconds);
     results.detail(QStringLiteral("program"), describe(p0, p1));
@@ -161,10 +133,8 @@ int main(int argc, char** argv) {
     results.add(cpuVsXcb);
     results.add(memoryXcb);
     if (!copyqUp) {
-        const QString why = copyqPath.isEmpty() ? QStringLiteral("copyq is not installed")
-                                                : QStringLiteral("CopyQ did not start");
-        results.unavailable(cpuVsCopyq, why, copyqPath.isEmpty());
-        results.unavailable(memory, why, copyqPath.isEmpty());
+        results.withoutReference(cpuVsCopyq, copyqWhy, copyqMissing);
+        results.withoutReference(memory, copyqWhy, copyqMissing);
     } else {
         cpuVsCopyq.reference = double(c1.cpuNs - c0.cpuNs) * perMinute;
         const bool distinct = c1.distinctKb >= 0;

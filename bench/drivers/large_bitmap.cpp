@@ -1,12 +1,14 @@
-// Large bitmap: a 3840x2160 picture with noise in it (so that its PNG is not trivially
-// small) copied by `xclip -t image/png`, until the .BMP file is complete, beside
+// Large bitmap in process: a 3840x2160 picture with noise in it (so that its PNG is not
+// trivially small) copied by `xclip -t image/png`, until the .BMP file is complete, beside
 // `xclip -o -t image/png | convert png:- bmp:out.bmp` on the same xclip. The program's real
 // parts run in this process with "Save to a file" chosen in the main window; the tick is
 // started by hand once xclip owns the selection. The program saves by renaming a complete
-// file into place, so the file is complete once it is there.
+// file into place, so the file is complete once it is there. The bar is judged end to end,
+// through the executable (end_to_end).
 #include "bench/support/Clocks.h"
 #include "bench/support/InProcess.h"
 #include "bench/support/Measures.h"
+#include "bench/support/Pictures.h"
 #include "bench/support/Relaunch.h"
 #include "bench/support/SelectionWatch.h"
 #include "bench/support/TimedRounds.h"
@@ -21,31 +23,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QRadioButton>
-#include <QRandomGenerator>
 
 #include <cstdio>
-
-namespace {
-
-// Gradients with noise of +-48 on every channel of every pixel.
-QImage makePicture(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    QRandomGenerator random(3840);
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const quint32 noise = random.generate();
-            auto channel = [&](int base, int shift) {
-                return std::clamp(base + int((noise >> shift) & 0x7f) - 64 + 16, 0, 255);
-            };
-            line[x] = qRgb(channel(x * 255 / width, 0), channel(y * 255 / height, 8),
-                           channel((x + y) * 127 / (width + height) + 64, 16));
-        }
-    }
-    return image;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     bench::runFromTemporaryCopy(argv);
@@ -71,9 +50,10 @@ int main(int argc, char** argv) {
 
     bench::Results results(QStringLiteral("large_bitmap"));
     bench::Measure measure(QStringLiteral("large_bitmap"),
-                           QStringLiteral("large bitmap: %1x%2 PNG to .BMP").arg(width).arg(height),
-                           QStringLiteral("ms"), QStringLiteral("xclip -o | convert"),
-                           {bench::BarKind::RatioBelow, 1, QStringLiteral("faster (< 1x)")});
+                           QStringLiteral("large bitmap in process: %1x%2 noise PNG, tick to .BMP")
+                               .arg(width)
+                               .arg(height),
+                           QStringLiteral("ms"), QStringLiteral("xclip -o | convert"));
     measure.note = QStringLiteral("median of %1 rounds after one warm-up round").arg(rounds);
 
     InProcessProgram program;
@@ -86,7 +66,7 @@ int main(int argc, char** argv) {
     const QDir folder = QFileInfo(program.settings().textCaptureFile).dir();
     const QString png = folder.filePath(QStringLiteral("source.png"));
     const QString converted = folder.filePath(QStringLiteral("out.bmp"));
-    if (!makePicture(width, height).save(png, "PNG")) {
+    if (!bench::noisePicture(width, height).save(png, "PNG")) {
         results.unavailable(measure, QStringLiteral("cannot write the picture"));
         return results.write(out) ? 0 : 1;
     }

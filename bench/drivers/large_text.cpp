@@ -1,8 +1,9 @@
-// Large text: a text of 50 MB (unless told) copied by xclip, until the text capture file
-// holds it (its size reaches the text + CR LF), beside the time `xclip -o` takes to receive
-// the same text from the same xclip. The program's real parts run in this process (the Qt
-// host, the main window, its watcher); the tick is started by hand once xclip owns the
-// selection, so that the time does not depend on where the poll timer happens to be.
+// Large text in process: a text of 50 MB (unless told) copied by xclip, until the text
+// capture file holds it (its size reaches the text + CR LF), beside the time `xclip -o > file`
+// takes to receive the same text from the same xclip into a file. The program's real parts
+// run in this process (the Qt host, the main window, its watcher); the tick is started by
+// hand once xclip owns the selection, so that the time is the tick's alone, whatever starts
+// ticks. The bar is judged end to end, through the executable (end_to_end).
 #include "bench/support/Clocks.h"
 #include "bench/support/InProcess.h"
 #include "bench/support/Measures.h"
@@ -46,10 +47,10 @@ QByteArray makeText(qsizetype size, int round) {
     return text;
 }
 
-// `xclip -o`: the text received from the selection's owner, written nowhere.
-double timeXclipOut() {
+// `xclip -o > file`: the text received from the selection's owner, written to a file.
+double timeXclipOut(const QString& file) {
     QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(file, QIODevice::Truncate);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer t;
     t.start();
@@ -83,10 +84,10 @@ int main(int argc, char** argv) {
     const QString out = args.value(QStringLiteral("out"));
 
     bench::Results results(QStringLiteral("large_text"));
-    bench::Measure measure(QStringLiteral("large_text"),
-                           QStringLiteral("large text: %1 MB to the text file").arg(megabytes),
-                           QStringLiteral("ms"), QStringLiteral("xclip -o"),
-                           {bench::BarKind::RatioAtMost, 1.2, QStringLiteral("at most 1.2x")});
+    bench::Measure measure(
+        QStringLiteral("large_text"),
+        QStringLiteral("large text in process: %1 MB, tick to the text file").arg(megabytes),
+        QStringLiteral("ms"), QStringLiteral("xclip -o > file"));
     measure.note = QStringLiteral("median of %1 rounds after one warm-up round").arg(rounds);
 
     InProcessProgram program;
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
     }
     const QString textFile = program.settings().textCaptureFile;
     const QString source = QFileInfo(textFile).dir().filePath(QStringLiteral("source.txt"));
+    const QString received = QFileInfo(textFile).dir().filePath(QStringLiteral("received.txt"));
 
     bench::TimedRounds timed;
     // Round -1 warms up both (the first read of a large text, the file system's caches) and
@@ -113,7 +115,7 @@ int main(int argc, char** argv) {
             timed.fail(round, QStringLiteral("xclip did not take the clipboard"));
             continue;
         }
-        const double reference = timeXclipOut();
+        const double reference = timeXclipOut(received);
 
         QElapsedTimer t;
         t.start();
@@ -136,6 +138,7 @@ int main(int argc, char** argv) {
         app.processEvents(); // the window shows the file name
     }
     QFile::remove(source);
+    QFile::remove(received);
     QFile::remove(textFile);
 
     results.detail(QStringLiteral("bytes"), double(size));

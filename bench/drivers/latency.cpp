@@ -1,9 +1,12 @@
 // Latency: texts copied by xclip one after another, each once the clipboard has been
 // emptied of the one before, from the copy (the moment the server reports that xclip took
-// the selection) to the moment its line is in the text file (the file reaches its length,
-// seen through inotify). The captorix executable runs on its own poll timer; the reference
-// is the bare xcb capturer (xcb_capture), polling at the same five times a second. Copies come
-// at random points of the poll cycle, as a person's do.
+// the selection, through XFixes) to the moment its line is in the text file (the file reaches
+// its length, seen through inotify). The captorix executable runs as it would on a desktop;
+// the reference is the bare event-driven xcb capturer (xcb_capture), which reads the text as
+// soon as the server reports the new owner and syncs its append as the program must. Copies
+// come after pauses of random length, so that they fall at random points of a poll cycle, as
+// a person's do.
+#include "bench/support/FileWait.h"
 #include "bench/support/Measures.h"
 #include "bench/support/ProgramRun.h"
 #include "bench/support/SelectionWatch.h"
@@ -17,50 +20,10 @@
 #include <QRandomGenerator>
 #include <QThread>
 
-#include <poll.h>
-#include <sys/inotify.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Tells when a file in a folder reaches a length.
-class FileGrowth final {
-public:
-    explicit FileGrowth(const QString& file) : m_file(file) {
-        m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        const QByteArray folder = QFileInfo(file).absolutePath().toLocal8Bit();
-        inotify_add_watch(m_fd, folder.constData(), IN_MODIFY | IN_CREATE | IN_CLOSE_WRITE);
-    }
-    ~FileGrowth() { ::close(m_fd); }
-    FileGrowth(const FileGrowth&) = delete;
-    FileGrowth& operator=(const FileGrowth&) = delete;
-
-    std::optional<Clock::time_point> waitSize(qint64 size, std::chrono::milliseconds timeout) {
-        const auto deadline = Clock::now() + timeout;
-        for (;;) {
-            if (QFileInfo(m_file).size() >= size)
-                return Clock::now();
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0)
-                return std::nullopt;
-            pollfd ready{m_fd, POLLIN, 0};
-            ::poll(&ready, 1, static_cast<int>(left.count()));
-            char drain[4096];
-            while (::read(m_fd, drain, sizeof drain) > 0) {
-            }
-        }
-    }
-
-private:
-    QString m_file;
-    int m_fd = -1;
-};
 
 struct Series {
     std::vector<double> ms;
@@ -72,7 +35,7 @@ struct Series {
 // capturer: a copy right after the clipboard was emptied would always come just after a poll.
 Series copyTexts(bench::SelectionWatch& watch, const QString& file, int count) {
     Series series;
-    FileGrowth growth(file);
+    bench::FileWait growth(QFileInfo(file).absolutePath());
     QRandomGenerator random(300);
     for (int i = 0; i < count; ++i) {
         QThread::usleep(random.bounded(200000u));
@@ -82,7 +45,7 @@ Series copyTexts(bench::SelectionWatch& watch, const QString& file, int count) {
         bench::XclipCopy xclip = bench::XclipCopy::ofData(text);
         const auto copied = watch.waitTaken(std::chrono::seconds(10));
         const auto written =
-            copied ? growth.waitSize(expected, std::chrono::seconds(10)) : std::nullopt;
+            copied ? growth.size(file, expected, std::chrono::seconds(10)) : std::nullopt;
         if (!copied || !written) {
             ++series.lost;
         } else {
@@ -119,12 +82,12 @@ int main(int argc, char** argv) {
     const QString out = args.value(QStringLiteral("out"));
 
     bench::Results results(QStringLiteral("latency"));
-    const QString reference = QStringLiteral("xcb_capture");
+    const QString reference = QStringLiteral("xcb_capture, event-driven");
     bench::Measure p50(QStringLiteral("latency_p50"), QStringLiteral("latency: p50"),
                        QStringLiteral("ms"), reference);
     bench::Measure p99(QStringLiteral("latency_p99"), QStringLiteral("latency: p99"),
                        QStringLiteral("ms"), reference,
-                       {bench::BarKind::ValueAtMost, 220, QStringLiteral("at most 220 ms")});
+                       {bench::BarKind::ValueAtMost, 20, QStringLiteral("at most 20 ms")});
     bench::Measure max(QStringLiteral("latency_max"), QStringLiteral("latency: max"),
                        QStringLiteral("ms"), reference);
     bench::Measure lost(QStringLiteral("latency_lost"), QStringLiteral("latency: texts lost"),

@@ -1,10 +1,17 @@
-// Idle tick: X round trips per tick, counted by the X server itself. The captorix executable
-// and the bare reference (xcb_poll) run on the display; once both have started up and
-// settled, the RECORD extension hands over every request they send and every reply the
-// server sends them during the window. Each reply is one round trip a client waited for
-// (pipelined requests would each count: an upper bound). Ticks in the window: seconds x 5.
-// No proxy and no extra socket: the count works on any display with RECORD and X-Resource.
+// Idle: X round trips while nothing owns the clipboard, counted by the X server itself. The
+// captorix executable and the bare reference (xcb_poll, five polls a second) run on the
+// display; once both have started up and settled, the RECORD extension hands over every
+// request they send and every reply the server sends them during the window. Each reply is
+// one round trip a client waited for (pipelined requests would each count: an upper bound).
+// Reported per idle minute, and per idle tick: the program's ticks are the wake-ups of its
+// main thread (where its timers run) in the window, from /proc (a wait for a reply wakes it
+// too, so with round trips the count is high and the figure per tick low, but never 0 when
+// there are round trips); the reference's are its five polls a second. A program that never
+// wakes while idle (event-driven, with nothing to wait for) has no ticks, and its figure per
+// tick does not apply. The server's view of wake-ups (requests after a silence) is kept. No proxy
+// and no extra socket: the count works on any display with RECORD and X-Resource.
 #include "bench/support/Measures.h"
+#include "bench/support/ProcStats.h"
 #include "bench/support/ProgramRun.h"
 
 #include <QCommandLineParser>
@@ -12,7 +19,9 @@
 #include <QJsonObject>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -71,7 +80,13 @@ enum Category : std::uint8_t { FromServer = 0, FromClient = 1, StartOfData = 4, 
 struct Tally {
     int requests = 0;
     int replies = 0;
+    // Times the client woke up and talked to the server, as the server sees it: requests
+    // after a silence of more than kWakeGap.
+    int wakeups = 0;
+    std::chrono::steady_clock::time_point lastRequest{};
 };
+
+constexpr auto kWakeGap = std::chrono::milliseconds(50);
 
 // Counts the protocol units of one intercepted block: requests from the client, or the
 // replies (and events and errors, which are not counted) sent to it.
@@ -160,9 +175,16 @@ public:
                 const int length = xcb_record_enable_context_data_length(reply.get());
                 if (length <= 0)
                     continue;
+                Tally& tally = m_tallies[reply->xid_base & m_mask];
+                const int requestsBefore = tally.requests;
                 countBlock(xcb_record_enable_context_data(reply.get()),
-                           static_cast<std::size_t>(length), reply->category == FromServer,
-                           m_tallies[reply->xid_base & m_mask]);
+                           static_cast<std::size_t>(length), reply->category == FromServer, tally);
+                if (tally.requests > requestsBefore) {
+                    const auto now = std::chrono::steady_clock::now();
+                    if (tally.wakeups == 0 || now - tally.lastRequest > kWakeGap)
+                        ++tally.wakeups;
+                    tally.lastRequest = now;
+                }
             }
         });
     }
@@ -187,6 +209,7 @@ public:
                 continue;
             sum.requests += found->second.requests;
             sum.replies += found->second.replies;
+            sum.wakeups += found->second.wakeups;
         }
         return sum;
     }
@@ -214,7 +237,8 @@ std::vector<std::uint32_t> waitClients(xcb_connection_t* c, const bench::Program
 
 QJsonObject asJson(const Tally& t) {
     return QJsonObject{{QStringLiteral("replies"), t.replies},
-                       {QStringLiteral("requests"), t.requests}};
+                       {QStringLiteral("requests"), t.requests},
+                       {QStringLiteral("wakeups"), t.wakeups}};
 }
 
 } // namespace
@@ -230,18 +254,25 @@ int main(int argc, char** argv) {
           QStringLiteral("10")}});
     args.process(app);
     const double seconds = args.value(QStringLiteral("seconds")).toDouble();
-    const double ticks = seconds * 5;
 
     bench::Results results(QStringLiteral("round_trips"));
-    bench::Measure measure(QStringLiteral("idle_tick_round_trips"),
+    bench::Measure perTick(QStringLiteral("idle_tick_round_trips"),
                            QStringLiteral("idle tick: X round trips per tick"), QString(),
                            QStringLiteral("xcb_poll"),
-                           {bench::BarKind::ValueAtMost, 2, QStringLiteral("at most 2")});
-    measure.note =
-        QStringLiteral("replies the server sent (RECORD) over %1 s idle, / 5 per s").arg(seconds);
+                           {bench::BarKind::ValueAtMost, 0, QStringLiteral("0")});
+    perTick.note = QStringLiteral("replies the server sent (RECORD) over %1 s idle, per tick "
+                                  "(captorix: a wake-up of its main thread)")
+                       .arg(seconds);
+    bench::Measure perMinute(QStringLiteral("idle_round_trips_minute"),
+                             QStringLiteral("idle: X round trips per minute"), QString(),
+                             QStringLiteral("xcb_poll"),
+                             {bench::BarKind::ValueAtMost, 0, QStringLiteral("0")});
+    perMinute.note =
+        QStringLiteral("replies the server sent (RECORD) over %1 s idle, per minute").arg(seconds);
     const QString out = args.value(QStringLiteral("out"));
     const auto fail = [&](const QString& why, bool missingTool = false) {
-        results.unavailable(measure, why, missingTool);
+        results.unavailable(perTick, why, missingTool);
+        results.unavailable(perMinute, why, missingTool);
         return results.write(out) ? 0 : 1;
     };
 
@@ -273,7 +304,11 @@ int main(int argc, char** argv) {
         recorder.disable();
         return fail(QStringLiteral("the recording did not start"));
     }
+    const std::int64_t programWake0 = bench::mainThreadWakeups(program->pid());
+    const std::int64_t referenceWake0 = bench::mainThreadWakeups(reference->pid());
     QThread::msleep(static_cast<unsigned long>(seconds * 1000));
+    const std::int64_t programTicks = bench::mainThreadWakeups(program->pid()) - programWake0;
+    const std::int64_t referenceTicks = bench::mainThreadWakeups(reference->pid()) - referenceWake0;
     recorder.disable();
     const bool alive = program->running() && reference->running();
     program->stop();
@@ -287,9 +322,21 @@ int main(int argc, char** argv) {
         // The reference asks five times a second: a recording without it counted nothing.
         return fail(QStringLiteral("nothing of the reference was recorded"));
     }
-    measure.program = mine.replies / ticks;
-    measure.reference = theirs.replies / ticks;
-    results.add(measure);
+    perMinute.program = mine.replies * 60 / seconds;
+    perMinute.reference = theirs.replies * 60 / seconds;
+    results.add(perMinute);
+    // An event-driven program has no idle ticks: nothing to divide by, and the figure per
+    // minute is the one that counts.
+    if (programTicks <= 0) {
+        results.notApplicable(perTick, QStringLiteral("no idle ticks (the program never woke)"));
+    } else {
+        perTick.program = double(mine.replies) / double(programTicks);
+        // The reference polls five times a second, by construction.
+        perTick.reference = double(theirs.replies) / (seconds * 5);
+        results.add(perTick);
+    }
+    results.detail(QStringLiteral("program_ticks"), double(programTicks));
+    results.detail(QStringLiteral("reference_main_thread_wakeups"), double(referenceTicks));
     results.detail(QStringLiteral("window_seconds"), seconds);
     results.detail(QStringLiteral("program_connections"), static_cast<int>(programClients.size()));
     results.detail(QStringLiteral("program"), asJson(mine));

@@ -1,6 +1,7 @@
 // The in-process pieces that touch files, on real files in a temporary folder: the text
-// append (PosixFiles), the .BMP save of a picture (BmpPictureFiles through PosixFiles) and
-// the settings read at start-up (Settings::readSettings).
+// append (PosixFiles), alone and as many small captures beside written and synced floors,
+// the .BMP save of a picture (BmpPictureFiles through PosixFiles) and the settings read at
+// start-up (Settings::readSettings).
 #include "app/Settings.h"
 #include "host/BmpPictureFiles.h"
 #include "host/posix/PosixFiles.h"
@@ -12,6 +13,13 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -47,6 +55,56 @@ void BM_TextAppend(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * line.size());
 }
 BENCHMARK(BM_TextAppend)->Arg(64)->Arg(1 << 20)->Arg(50'000'000)->Unit(benchmark::kMicrosecond);
+
+// The cost of making each small capture durable. N captures of a short line, one after the
+// other, into a new file in a temporary folder, three ways: through the program's append
+// (PosixFiles::append, whatever it does to make a capture durable), and two floors beside
+// it: the same bytes written with open, write and close, and the same with fdatasync before
+// the close, which is what a capture on the disk before the clipboard is emptied costs at
+// least. The program's figure is shown beside the synced floor.
+constexpr std::string_view kSmallCapture = "a small capture, as a word or a line copied\r\n";
+
+void rawAppend(const QByteArray& path, bool sync) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    if (::write(fd, kSmallCapture.data(), kSmallCapture.size()) !=
+        static_cast<ssize_t>(kSmallCapture.size()))
+        std::abort();
+    if (sync)
+        ::fdatasync(fd);
+    ::close(fd);
+}
+
+template <typename Append> void smallCaptures(benchmark::State& state, Append append) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("screen.TXT"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(path);
+        state.ResumeTiming();
+        for (int64_t i = 0; i < state.range(0); ++i)
+            append(path);
+    }
+    state.counters["captures"] = benchmark::Counter(double(state.iterations() * state.range(0)),
+                                                    benchmark::Counter::kIsRate);
+}
+
+void BM_SmallCaptures(benchmark::State& state) {
+    host::PosixFiles files;
+    const QByteArray line(kSmallCapture.data(), qsizetype(kSmallCapture.size()));
+    smallCaptures(state, [&](const QString& path) { files.append(path, line); });
+    state.SetLabel("vs BM_SmallCapturesSynced/" + std::to_string(state.range(0)));
+}
+void BM_SmallCapturesWritten(benchmark::State& state) {
+    smallCaptures(state, [](const QString& path) { rawAppend(QFile::encodeName(path), false); });
+}
+void BM_SmallCapturesSynced(benchmark::State& state) {
+    smallCaptures(state, [](const QString& path) { rawAppend(QFile::encodeName(path), true); });
+}
+BENCHMARK(BM_SmallCaptures)->Arg(1)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SmallCapturesWritten)->Arg(1)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SmallCapturesSynced)->Arg(1)->Arg(64)->Unit(benchmark::kMicrosecond);
 
 // A picture encoded as a 24-bit .BMP, in memory only.
 void BM_BmpEncode(benchmark::State& state) {

@@ -6,8 +6,8 @@
 //          [--info key=value]... [--strict]
 //
 // Exits 1 when a results file cannot be read or a driver wrote none (with --strict also when
-// a measure was not taken for any reason but a missing tool); a bar that is not met
-// is a finding, not a failure.
+// a measure, or the reference beside it, was not taken for any reason but a missing tool; a
+// measure that does not apply is neither); a bar that is not met is a finding, not a failure.
 #include "bench/report/Histogram.h"
 
 #include <QCommandLineParser>
@@ -30,6 +30,9 @@
 namespace {
 
 QString figure(double value, const QString& unit) {
+    // Counts are whole numbers.
+    if (unit.isEmpty() && value == std::floor(value) && std::fabs(value) < 1e9)
+        return QString::number(static_cast<qint64>(value));
     const double magnitude = std::fabs(value);
     const int decimals = magnitude >= 100 ? 1 : magnitude >= 10 ? 2 : 3;
     QString text = QString::number(value, 'f', decimals);
@@ -50,10 +53,13 @@ Row judge(QJsonObject& m) {
         row.bar = QStringLiteral("-");
     const QString referenceName = m.value(QStringLiteral("reference_name")).toString();
     if (m.contains(QStringLiteral("unavailable"))) {
+        const bool notApplicable = m.value(QStringLiteral("not_applicable")).toBool();
         row.program = row.reference = row.ratio = QStringLiteral("-");
-        row.result =
-            QStringLiteral("not measured: ") + m.value(QStringLiteral("unavailable")).toString();
-        m.insert(QStringLiteral("status"), QStringLiteral("not measured"));
+        row.result = (notApplicable ? QStringLiteral("not applicable: ")
+                                    : QStringLiteral("not measured: ")) +
+                     m.value(QStringLiteral("unavailable")).toString();
+        m.insert(QStringLiteral("status"),
+                 notApplicable ? QStringLiteral("not applicable") : QStringLiteral("not measured"));
         return row;
     }
     const double program = m.value(QStringLiteral("program")).toDouble();
@@ -61,10 +67,14 @@ Row judge(QJsonObject& m) {
     const double reference = m.value(QStringLiteral("reference")).toDouble();
     const bool ratioKnown = hasReference && reference != 0;
     const double ratio = ratioKnown ? program / reference : 0;
+    const QString referenceMissing = m.value(QStringLiteral("reference_unavailable")).toString();
     row.program = figure(program, unit);
-    row.reference = hasReference ? figure(reference, unit) + QStringLiteral(" (") + referenceName +
-                                       QLatin1Char(')')
-                                 : QStringLiteral("-");
+    row.reference =
+        hasReference
+            ? figure(reference, unit) + QStringLiteral(" (") + referenceName + QLatin1Char(')')
+        : referenceMissing.isEmpty()
+            ? QStringLiteral("-")
+            : QStringLiteral("- (%1 not measured: %2)").arg(referenceName, referenceMissing);
     row.ratio =
         ratioKnown ? QString::number(ratio, 'f', 2) + QLatin1Char('x') : QStringLiteral("-");
     if (ratioKnown)
@@ -79,12 +89,19 @@ Row judge(QJsonObject& m) {
         met = ratio < limit;
     else if (kind == QLatin1String("value_at_most"))
         met = program <= limit;
+    else if (kind == QLatin1String("value_at_least"))
+        met = program >= limit;
     else if (kind == QLatin1String("difference_at_most"))
         met = program - reference <= limit;
     if (!met) {
         row.result = kind == QLatin1String("none") ? QStringLiteral("reported")
-                                                   : QStringLiteral("no ratio: reference is 0");
-        m.insert(QStringLiteral("status"), QStringLiteral("reported"));
+                     : !referenceMissing.isEmpty()
+                         ? QStringLiteral("not judged: no %1 figure").arg(referenceName)
+                         : QStringLiteral("no ratio: reference is 0");
+        m.insert(QStringLiteral("status"),
+                 kind == QLatin1String("none") || referenceMissing.isEmpty()
+                     ? QStringLiteral("reported")
+                     : QStringLiteral("not judged"));
     } else {
         row.result = *met ? QStringLiteral("met") : QStringLiteral("NOT MET");
         m.insert(QStringLiteral("met"), *met);
@@ -239,13 +256,25 @@ int main(int argc, char** argv) {
         for (const QJsonValue& v : root.value(QStringLiteral("measures")).toArray()) {
             QJsonObject m = v.toObject();
             m.insert(QStringLiteral("driver"), driver);
-            if (m.contains(QStringLiteral("unavailable")) &&
-                !m.value(QStringLiteral("missing_tool")).toBool() &&
-                args.isSet(QStringLiteral("strict"))) {
-                std::fprintf(stderr, "report: %s not measured: %s\n",
-                             qPrintable(m.value(QStringLiteral("title")).toString()),
-                             qPrintable(m.value(QStringLiteral("unavailable")).toString()));
-                complete = false;
+            if (args.isSet(QStringLiteral("strict")) &&
+                !m.value(QStringLiteral("not_applicable")).toBool()) {
+                // What was not taken for a reason other than a missing tool: the measure, or
+                // the reference beside it.
+                QString why;
+                if (m.contains(QStringLiteral("unavailable")) &&
+                    !m.value(QStringLiteral("missing_tool")).toBool())
+                    why = m.value(QStringLiteral("unavailable")).toString();
+                else if (m.contains(QStringLiteral("reference_unavailable")) &&
+                         !m.value(QStringLiteral("reference_missing_tool")).toBool())
+                    why = m.value(QStringLiteral("reference_name")).toString() +
+                          QStringLiteral(": ") +
+                          m.value(QStringLiteral("reference_unavailable")).toString();
+                if (!why.isEmpty()) {
+                    std::fprintf(stderr, "report: %s not measured: %s\n",
+                                 qPrintable(m.value(QStringLiteral("title")).toString()),
+                                 qPrintable(why));
+                    complete = false;
+                }
             }
             rows.push_back(judge(m));
             // One line for each note, naming the measures it is about.
@@ -301,7 +330,7 @@ int main(int argc, char** argv) {
     const QJsonObject latency = drivers.value(QStringLiteral("latency")).toObject();
     if (!histogram.isEmpty() && latency.contains(QStringLiteral("program_ms"))) {
         if (bench::drawLatencyHistogram(samples(latency, QStringLiteral("program_ms")),
-                                        samples(latency, QStringLiteral("reference_ms")), 220,
+                                        samples(latency, QStringLiteral("reference_ms")), 20,
                                         QStringLiteral("xcb_capture"), histogram))
             std::printf("\nLatency histogram: %s\n", qPrintable(histogram));
         else

@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include <cstdio>
+#include <utility>
 
 namespace bench {
 namespace {
@@ -17,6 +18,8 @@ QString kindName(BarKind kind) {
         return QStringLiteral("ratio_below");
     case BarKind::ValueAtMost:
         return QStringLiteral("value_at_most");
+    case BarKind::ValueAtLeast:
+        return QStringLiteral("value_at_least");
     case BarKind::DifferenceAtMost:
         return QStringLiteral("difference_at_most");
     case BarKind::None:
@@ -33,6 +36,17 @@ void Results::unavailable(Measure measure, const QString& why, bool missingTool)
     m_measures.push_back(measure);
 }
 
+void Results::notApplicable(Measure measure, const QString& why) {
+    measure.notApplicable = true;
+    unavailable(std::move(measure), why);
+}
+
+void Results::withoutReference(Measure measure, const QString& why, bool missingTool) {
+    measure.referenceUnavailable = why.isEmpty() ? QStringLiteral("not measured") : why;
+    measure.referenceMissingTool = missingTool;
+    m_measures.push_back(measure);
+}
+
 bool Results::write(const QString& path) const {
     QJsonArray measures;
     for (const Measure& m : m_measures) {
@@ -46,11 +60,19 @@ bool Results::write(const QString& path) const {
                                                 {QStringLiteral("text"), m.bar.text}}}};
         if (m.unavailable.isEmpty()) {
             o.insert(QStringLiteral("program"), m.program);
-            o.insert(QStringLiteral("reference"), m.reference);
+            if (m.referenceUnavailable.isEmpty()) {
+                o.insert(QStringLiteral("reference"), m.reference);
+            } else {
+                o.insert(QStringLiteral("reference_unavailable"), m.referenceUnavailable);
+                if (m.referenceMissingTool)
+                    o.insert(QStringLiteral("reference_missing_tool"), true);
+            }
         } else {
             o.insert(QStringLiteral("unavailable"), m.unavailable);
             if (m.missingTool)
                 o.insert(QStringLiteral("missing_tool"), true);
+            if (m.notApplicable)
+                o.insert(QStringLiteral("not_applicable"), true);
         }
         if (!m.note.isEmpty())
             o.insert(QStringLiteral("note"), m.note);

@@ -13,6 +13,7 @@ enum class BarKind {
     RatioAtMost,      // program / reference <= limit
     RatioBelow,       // program / reference < limit
     ValueAtMost,      // program <= limit, in the measure's unit
+    ValueAtLeast,     // program >= limit, in the measure's unit
     DifferenceAtMost, // program - reference <= limit, in the measure's unit
 };
 
@@ -40,6 +41,13 @@ struct Measure {
     QString unavailable;
     // Not taken because a tool it needs is not installed (rather than because something failed).
     bool missingTool = false;
+    // Not taken because it does not apply to this program (an idle figure per tick of a
+    // program that has no idle ticks): neither a finding nor a failure.
+    bool notApplicable = false;
+    // The program's figure was taken but the reference's was not (a peer not installed or
+    // not started): the row shows the program alone, and a bar on the ratio is not judged.
+    QString referenceUnavailable;
+    bool referenceMissingTool = false;
 };
 
 // What one driver found: its measures and the raw figures behind them, written as one JSON
@@ -51,6 +59,10 @@ public:
     void add(const Measure& measure) { m_measures.push_back(measure); }
     // The same measure, not taken, with the reason.
     void unavailable(Measure measure, const QString& why, bool missingTool = false);
+    // The same measure, which does not apply here, with the reason.
+    void notApplicable(Measure measure, const QString& why);
+    // The program's figure alone: the reference could not be measured, for the reason given.
+    void withoutReference(Measure measure, const QString& why, bool missingTool = false);
     void detail(const QString& key, const QJsonValue& value) { m_details.insert(key, value); }
 
     // Replaces the file in one step; false (with a message on stderr) when it cannot.

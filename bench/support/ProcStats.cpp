@@ -133,4 +133,13 @@ std::int64_t residentKb(std::int64_t pid) {
     return statusKb(pid, "VmRSS:");
 }
 
+std::int64_t mainThreadWakeups(std::int64_t pid) {
+    const QByteArray key = "voluntary_ctxt_switches:";
+    const QByteArray status = readProc(QStringLiteral("/proc/%1/task/%1/status").arg(pid));
+    for (const QByteArray& line : status.split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().toLongLong();
+    return -1;
+}
+
 } // namespace bench

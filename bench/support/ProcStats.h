@@ -32,4 +32,9 @@ ProcessSample sampleProcesses(const QList<std::int64_t>& pids);
 // VmRSS of one process in kB; -1 when it is gone.
 std::int64_t residentKb(std::int64_t pid);
 
+// How many times the main thread of a process has gone to sleep and been woken so far (its
+// voluntary context switches): over an idle window, the ticks of a program whose timers run
+// on that thread, whether or not they talk to anybody. -1 when it is gone.
+std::int64_t mainThreadWakeups(std::int64_t pid);
+
 } // namespace bench

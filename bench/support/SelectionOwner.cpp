@@ -29,9 +29,8 @@ std::unique_ptr<SelectionOwner> SelectionOwner::connect() {
     xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (int i = 0; i < screenNumber && screen.rem > 0; ++i)
         xcb_screen_next(&screen);
-    owner->m_window = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, owner->m_window, screen.data->root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    owner->m_root = screen.data->root;
+    owner->m_window = owner->newWindow();
     owner->m_clipboard = intern(c, "CLIPBOARD");
     owner->m_targets = intern(c, "TARGETS");
     owner->m_utf8 = intern(c, "UTF8_STRING");
@@ -57,16 +56,25 @@ SelectionOwner::~SelectionOwner() {
     xcb_disconnect(m_connection);
 }
 
-bool SelectionOwner::copy(const QByteArray& text) {
+unsigned SelectionOwner::newWindow() {
+    const xcb_window_t window = xcb_generate_id(m_connection);
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, m_root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    return window;
+}
+
+bool SelectionOwner::copy(const QByteArray& text, bool newOwner) {
+    const xcb_window_t window = newOwner ? newWindow() : m_window.load();
     {
         std::lock_guard lock(m_mutex);
-        m_text = text;
+        m_texts[window] = text;
     }
+    m_window = window;
     m_owning = true;
-    xcb_set_selection_owner(m_connection, m_window, m_clipboard, XCB_CURRENT_TIME);
+    xcb_set_selection_owner(m_connection, window, m_clipboard, XCB_CURRENT_TIME);
     xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
         m_connection, xcb_get_selection_owner(m_connection, m_clipboard), nullptr);
-    const bool ours = reply && reply->owner == m_window;
+    const bool ours = reply && reply->owner == window;
     std::free(reply);
     if (!ours)
         m_owning = false;
@@ -80,7 +88,8 @@ void SelectionOwner::serve() {
             return; // the connection is gone
         const uint8_t type = event->response_type & 0x7f;
         if (type == XCB_SELECTION_CLEAR) {
-            m_owning = false;
+            if (reinterpret_cast<const xcb_selection_clear_event_t*>(event)->owner == m_window)
+                m_owning = false;
         } else if (type == XCB_SELECTION_REQUEST) {
             const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
             xcb_atom_t property =
@@ -93,9 +102,10 @@ void SelectionOwner::serve() {
             } else if (request->target == m_utf8 || request->target == m_textPlain ||
                        request->target == XCB_ATOM_STRING) {
                 std::lock_guard lock(m_mutex);
+                const QByteArray& text = m_texts[request->owner];
                 xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request->requestor,
                                     property, request->target, 8,
-                                    static_cast<uint32_t>(m_text.size()), m_text.constData());
+                                    static_cast<uint32_t>(text.size()), text.constData());
             } else {
                 property = XCB_NONE;
             }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -23,20 +24,25 @@ public:
     SelectionOwner(const SelectionOwner&) = delete;
     SelectionOwner& operator=(const SelectionOwner&) = delete;
 
-    // Takes the selection with `text`; returns once the server has made us the owner.
-    bool copy(const QByteArray& text);
+    // Takes the selection with `text`; returns once the server has made us the owner. With
+    // `newOwner`, through a window made for this copy, as when each copy comes from another
+    // program (the windows of earlier copies still answer for their own texts).
+    bool copy(const QByteArray& text, bool newOwner = false);
     // Whether we still own the selection (nobody has taken or cleared it since copy).
     bool owning() const { return m_owning.load(); }
 
 private:
     SelectionOwner() = default;
+    unsigned newWindow();
     void serve();
 
     xcb_connection_t* m_connection = nullptr;
-    unsigned m_window = 0;
+    std::atomic<unsigned> m_window{0}; // the owner of the latest copy
     unsigned m_clipboard = 0, m_targets = 0, m_utf8 = 0, m_textPlain = 0;
+    unsigned m_root = 0;
     std::mutex m_mutex;
-    QByteArray m_text;
+    // Each owner window's text.
+    std::map<unsigned, QByteArray> m_texts;
     std::atomic<bool> m_owning{false};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;

@@ -19,18 +19,25 @@ void TimedRounds::add(double programMs, double programThreadCpuMs, double refere
     m_reference.push_back(referenceMs);
 }
 
+void TimedRounds::add(double programMs, double referenceMs) {
+    m_program.push_back(programMs);
+    m_reference.push_back(referenceMs);
+}
+
 void TimedRounds::fail(int round, const QString& why) {
     m_failures.push_back(QStringLiteral("round %1: %2").arg(round).arg(why));
 }
 
-void TimedRounds::report(Results& results, Measure measure) const {
-    results.detail(QStringLiteral("program_ms"), asJson(m_program));
-    results.detail(QStringLiteral("program_thread_cpu_ms"), asJson(m_programCpu));
-    results.detail(QStringLiteral("reference_ms"), asJson(m_reference));
+void TimedRounds::report(Results& results, Measure measure, const QString& prefix) const {
+    results.detail(prefix + QStringLiteral("program_ms"), asJson(m_program));
+    if (!m_programCpu.empty())
+        results.detail(prefix + QStringLiteral("program_thread_cpu_ms"), asJson(m_programCpu));
+    results.detail(prefix + QStringLiteral("reference_ms"), asJson(m_reference));
     if (!m_failures.isEmpty())
-        results.detail(QStringLiteral("failures"), m_failures);
+        results.detail(prefix + QStringLiteral("failures"), m_failures);
     if (m_program.empty()) {
-        results.unavailable(measure, QStringLiteral("no round completed"));
+        results.unavailable(measure, m_failures.isEmpty() ? QStringLiteral("no round completed")
+                                                          : m_failures.first().toString());
         return;
     }
     measure.program = median(m_program);

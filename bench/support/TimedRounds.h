@@ -17,8 +17,11 @@ public:
     // One completed round: the program's time, the CPU its thread spent meanwhile (to tell
     // its work from waiting) and the reference's time, in ms.
     void add(double programMs, double programThreadCpuMs, double referenceMs);
+    // One completed round of a program in another process, whose thread time is not known.
+    void add(double programMs, double referenceMs);
     void fail(int round, const QString& why);
-    void report(Results& results, Measure measure) const;
+    // The details' keys start with `prefix`, for a driver that reports several measures.
+    void report(Results& results, Measure measure, const QString& prefix = {}) const;
 
 private:
     std::vector<double> m_program, m_programCpu, m_reference;

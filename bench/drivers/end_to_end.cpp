@@ -1,0 +1,317 @@
+// End to end through the captorix executable, as a person uses it: a large text (50 MB unless
+// told) and two 3840x2160 pictures (noise, and a screenshot-like one) copied by xclip, each
+// timed from the moment xclip owns the clipboard (the server's XFixes report) until the
+// program's file is complete: the text file at its full length, the .BMP in place (the
+// program renames a complete file into place). The references are timed from the same
+// moment on the same xclip, with the program stopped: `xclip -o > file` for the text,
+// `xclip -o -t image/png | convert png:- bmp:file` for the pictures.
+//
+// The executable saves pictures only with "Save to a file" chosen in its window, which is
+// not kept in its settings: the driver chooses it with the keyboard (Tab to the bitmap
+// options, Down to "Save to a file"), as a person would.
+#include "bench/support/FileWait.h"
+#include "bench/support/Measures.h"
+#include "bench/support/Pictures.h"
+#include "bench/support/ProgramRun.h"
+#include "bench/support/SelectionWatch.h"
+#include "bench/support/TimedRounds.h"
+#include "bench/support/WindowKeys.h"
+#include "bench/support/XclipCopy.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <chrono>
+#include <functional>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+double msBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Printable text of `size` bytes with lines of varied length, new for each round (the
+// program writes a text that repeats the one before only once).
+QByteArray makeText(qsizetype size, int round) {
+    static const QByteArray block = [] {
+        QByteArray b(1 << 20, Qt::Uninitialized);
+        QRandomGenerator random(20240);
+        for (char& c : b) {
+            const quint32 r = random.bounded(80u);
+            c = r < 2 ? '\n' : char(' ' + r);
+        }
+        return b;
+    }();
+    QByteArray text;
+    text.reserve(size);
+    while (text.size() < size)
+        text.append(block.constData(), std::min(block.size(), size - text.size()));
+    text.replace(0, 12, QByteArray::number(round + 100).rightJustified(12, '0'));
+    return text;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The .BMP files in a folder that are complete (not a save's temporary).
+QStringList bitmaps(const QDir& folder) {
+    QStringList names;
+    for (const QString& name : folder.entryList(QDir::Files))
+        if (name.endsWith(QLatin1String(".BMP")) && !name.startsWith(QLatin1Char('.')))
+            names.push_back(name);
+    return names;
+}
+
+// A pause of random length up to one poll period (200 ms) before each copy, so that copies
+// fall at random points of a polling program's cycle, as a person's do; a copy right after
+// the clipboard was emptied would come just after a poll each time. The same for the
+// references, so that the two sides wait alike.
+void pauseBeforeCopy() {
+    static QRandomGenerator random(50);
+    QThread::usleep(random.bounded(200000u));
+}
+
+// One kind of copy, for the program and for its reference.
+struct Kind {
+    QString source;   // what xclip serves
+    QString target;   // xclip's target (empty: text)
+    QString pipeline; // the reference, reading the clipboard into "$0"
+    qint64 textSize;  // for a text: what the text file holds after it (text + CR LF)
+    bench::Measure measure;
+    bench::TimedRounds timed;
+    QList<double> programMs, referenceMs;
+};
+
+// Copies the kind's source by xclip and waits for `complete`; the time from ownership, or
+// a failure.
+std::optional<double> timeCopy(bench::SelectionWatch& watch, bench::FileWait& wait,
+                               const Kind& kind, const std::function<bool()>& complete,
+                               QString& why) {
+    pauseBeforeCopy();
+    watch.forget();
+    bench::XclipCopy xclip = bench::XclipCopy::ofFile(kind.source, kind.target);
+    const auto owned = watch.waitTaken(60s);
+    if (!owned) {
+        why = QStringLiteral("xclip did not take the clipboard");
+        return std::nullopt;
+    }
+    const auto done = wait.until(complete, 60s);
+    if (!done) {
+        why = QStringLiteral("the file was not complete within a minute");
+        return std::nullopt;
+    }
+    // The program empties the clipboard once the file is complete: xclip ends then.
+    xclip.waitEnded(10000);
+    return msBetween(*owned, *done);
+}
+
+// The same copy read by the reference pipeline into `output`.
+std::optional<double> timeReference(bench::SelectionWatch& watch, const Kind& kind,
+                                    const QString& output, QString& why) {
+    QFile::remove(output);
+    pauseBeforeCopy();
+    watch.forget();
+    bench::XclipCopy xclip = bench::XclipCopy::ofFile(kind.source, kind.target);
+    const auto owned = watch.waitTaken(60s);
+    if (!owned) {
+        why = QStringLiteral("xclip did not take the clipboard");
+        return std::nullopt;
+    }
+    QProcess pipeline;
+    pipeline.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    pipeline.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), kind.pipeline, output});
+    const bool ran = pipeline.waitForFinished(120000) && pipeline.exitCode() == 0;
+    const auto done = Clock::now();
+    if (!ran || QFileInfo(output).size() == 0) {
+        why = QStringLiteral("the reference failed");
+        return std::nullopt;
+    }
+    // xclip goes with this scope, and the clipboard is empty again.
+    return msBetween(*owned, done);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser args;
+    args.addOptions(
+        {{QStringLiteral("out"), QStringLiteral("results file"), QStringLiteral("file")},
+         {QStringLiteral("captorix"), QStringLiteral("executable"), QStringLiteral("path")},
+         {QStringLiteral("megabytes"), QStringLiteral("text size"), QStringLiteral("n"),
+          QStringLiteral("50")},
+         {QStringLiteral("width"), QStringLiteral("width"), QStringLiteral("n"),
+          QStringLiteral("3840")},
+         {QStringLiteral("height"), QStringLiteral("height"), QStringLiteral("n"),
+          QStringLiteral("2160")},
+         {QStringLiteral("rounds"), QStringLiteral("rounds of each"), QStringLiteral("n"),
+          QStringLiteral("5")}});
+    args.process(app);
+    const double megabytes = args.value(QStringLiteral("megabytes")).toDouble();
+    const auto size = static_cast<qsizetype>(megabytes * 1000 * 1000);
+    const int width = args.value(QStringLiteral("width")).toInt();
+    const int height = args.value(QStringLiteral("height")).toInt();
+    const int rounds = args.value(QStringLiteral("rounds")).toInt();
+    const QString out = args.value(QStringLiteral("out"));
+
+    bench::Results results(QStringLiteral("end_to_end"));
+    const QString note =
+        QStringLiteral("the executable, from ownership; median of %1 rounds after one warm-up")
+            .arg(rounds);
+    const QString pictureSize = QStringLiteral("%1x%2").arg(width).arg(height);
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/captorix-e2e-XXXXXX"));
+    const QDir folder(scratch.path());
+    QList<Kind> kinds{
+        {folder.filePath(QStringLiteral("text.txt")),
+         {},
+         QStringLiteral("xclip -o -selection clipboard > \"$0\""),
+         size + 2,
+         bench::Measure(
+             QStringLiteral("e2e_text"),
+             QStringLiteral("large text end to end: %1 MB to the text file").arg(megabytes),
+             QStringLiteral("ms"), QStringLiteral("xclip -o > file"),
+             {bench::BarKind::RatioAtMost, 1.2, QStringLiteral("at most 1.2x")}),
+         {},
+         {},
+         {}},
+        {folder.filePath(QStringLiteral("noise.png")),
+         QStringLiteral("image/png"),
+         QStringLiteral("xclip -o -selection clipboard -t image/png | convert png:- bmp:\"$0\""),
+         0,
+         bench::Measure(
+             QStringLiteral("e2e_bitmap_noise"),
+             QStringLiteral("large bitmap end to end: %1 noise PNG to .BMP").arg(pictureSize),
+             QStringLiteral("ms"), QStringLiteral("xclip -o | convert"),
+             {bench::BarKind::RatioBelow, 1, QStringLiteral("faster (< 1x)")}),
+         {},
+         {},
+         {}},
+        {folder.filePath(QStringLiteral("screenshot.png")),
+         QStringLiteral("image/png"),
+         QStringLiteral("xclip -o -selection clipboard -t image/png | convert png:- bmp:\"$0\""),
+         0,
+         bench::Measure(QStringLiteral("e2e_bitmap_screenshot"),
+                        QStringLiteral("large bitmap end to end: %1 screenshot-like PNG to .BMP")
+                            .arg(pictureSize),
+                        QStringLiteral("ms"), QStringLiteral("xclip -o | convert"),
+                        {bench::BarKind::RatioBelow, 1, QStringLiteral("faster (< 1x)")}),
+         {},
+         {},
+         {}}};
+    for (Kind& k : kinds)
+        k.measure.note = note;
+    const auto giveUp = [&](const QString& why) {
+        for (const Kind& k : kinds)
+            results.unavailable(k.measure, why);
+        return results.write(out) ? 0 : 1;
+    };
+
+    if (!scratch.isValid() || !bench::noisePicture(width, height).save(kinds[1].source, "PNG") ||
+        !bench::screenshotPicture(width, height).save(kinds[2].source, "PNG"))
+        return giveUp(QStringLiteral("cannot write the pictures"));
+    auto watch = bench::SelectionWatch::connect();
+    if (!watch || !watch->waitEmpty(5s))
+        return giveUp(QStringLiteral("the clipboard is not empty"));
+
+    // The program's rounds. Round -1 of each kind warms up (the first large read, the picture
+    // reader, the file system's caches) and is not counted.
+    {
+        auto run = bench::ProgramRun::captorix(args.value(QStringLiteral("captorix")));
+        if (!run || !run->waitCaptorixStarted())
+            return giveUp(QStringLiteral("the program did not start"));
+        QThread::msleep(1500); // past the start-up and the window's first paints
+        // Tab from the Minimize button to the bitmap options, Down to "Save to a file".
+        const bool chosen = bench::pressKeys(run->pid(), {0xff09, 0xff54});
+        QThread::msleep(300);
+        const QString textFile = run->file(QStringLiteral("screen.TXT"));
+        const QDir programFolder(run->folder());
+        bench::FileWait wait(run->folder());
+        for (int k = 0; k < kinds.size(); ++k) {
+            Kind& kind = kinds[k];
+            if (k > 0 && !chosen) {
+                kind.timed.fail(0, QStringLiteral("\"Save to a file\" could not be chosen"));
+                continue;
+            }
+            for (int round = -1; round < rounds; ++round) {
+                QString why;
+                const std::optional<double> ms = [&]() -> std::optional<double> {
+                    if (!kind.target.isEmpty()) {
+                        const QStringList before = bitmaps(programFolder);
+                        const auto taken = timeCopy(
+                            *watch, wait, kind,
+                            [&] { return bitmaps(programFolder).size() > before.size(); }, why);
+                        for (const QString& name : bitmaps(programFolder))
+                            QFile::remove(programFolder.filePath(name));
+                        return taken;
+                    }
+                    const QByteArray text = makeText(size, round);
+                    QFile::remove(textFile);
+                    if (!writeFile(kind.source, text)) {
+                        why = QStringLiteral("cannot write the text");
+                        return std::nullopt;
+                    }
+                    const auto taken = timeCopy(
+                        *watch, wait, kind,
+                        [&] { return QFileInfo(textFile).size() >= kind.textSize; }, why);
+                    // The bytes as copied, checked in the last round.
+                    QFile file(textFile);
+                    if (taken && round + 1 == rounds &&
+                        (!file.open(QIODevice::ReadOnly) || file.readAll() != text + "\r\n")) {
+                        why = QStringLiteral("the text file differs from the text");
+                        return std::nullopt;
+                    }
+                    return taken;
+                }();
+                if (!ms) {
+                    kind.timed.fail(round, why);
+                    watch->waitEmpty(10s);
+                } else if (round >= 0) {
+                    kind.programMs.push_back(*ms);
+                }
+            }
+        }
+        QFile::remove(textFile);
+        if (!run->running())
+            return giveUp(QStringLiteral("the program ended during the rounds"));
+    }
+
+    // The references, on the same copies with the program stopped.
+    for (Kind& kind : kinds) {
+        const QString output = folder.filePath(QStringLiteral("reference.out"));
+        for (int round = -1; round < rounds; ++round) {
+            if (kind.target.isEmpty() && !writeFile(kind.source, makeText(size, round)))
+                return giveUp(QStringLiteral("cannot write the text"));
+            QString why;
+            const auto ms = timeReference(*watch, kind, output, why);
+            if (!ms)
+                kind.timed.fail(round, QStringLiteral("reference: ") + why);
+            else if (round >= 0)
+                kind.referenceMs.push_back(*ms);
+            watch->waitEmpty(10s);
+        }
+        QFile::remove(output);
+        // Paired by round: the program's rounds beside the reference's.
+        for (qsizetype i = 0; i < std::min(kind.programMs.size(), kind.referenceMs.size()); ++i)
+            kind.timed.add(kind.programMs[i], kind.referenceMs[i]);
+    }
+
+    for (Kind& kind : kinds) {
+        kind.timed.report(results, kind.measure, kind.measure.id + QLatin1Char('_'));
+    }
+    results.detail(QStringLiteral("text_bytes"), double(size));
+    results.detail(QStringLiteral("noise_png_bytes"), double(QFileInfo(kinds[1].source).size()));
+    results.detail(QStringLiteral("screenshot_png_bytes"),
+                   double(QFileInfo(kinds[2].source).size()));
+    return results.write(out) ? 0 : 1;
+}
