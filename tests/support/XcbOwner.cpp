@@ -91,7 +91,8 @@ void XcbOwner::pieceTaken(const xcb_property_notify_event_t& notify) {
         notify.state != XCB_PROPERTY_DELETE || !t.waiting)
         return;
     t.waiting = false;
-    t.due = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTrickleMs);
+    t.due = std::chrono::steady_clock::now() +
+            std::chrono::milliseconds(m_behaviour == Behaviour::Trickle ? kTrickleMs : 0);
 }
 
 void XcbOwner::sendDuePiece() {
@@ -99,8 +100,9 @@ void XcbOwner::sendDuePiece() {
     if (t.requestor == XCB_NONE || t.waiting || t.finished ||
         std::chrono::steady_clock::now() < t.due)
         return;
-    // One byte, or the empty piece that ends the transfer.
-    const uint32_t length = t.sent < t.data.size() ? 1 : 0;
+    // One byte when trickling, else a full piece; or the empty piece that ends the transfer.
+    const qsizetype piece = m_behaviour == Behaviour::Trickle ? 1 : kPieceBytes;
+    const auto length = static_cast<uint32_t>(std::min(piece, t.data.size() - t.sent));
     xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, t.requestor, t.property, t.type, 8,
                         length, t.data.constData() + t.sent);
     t.sent += length;
@@ -123,10 +125,13 @@ void XcbOwner::answer(const xcb_selection_request_event_t& request) {
         ++m_dataRequests;
         if (m_behaviour == Behaviour::ListOnly)
             return; // listed, but the request is never answered
-        if (m_behaviour == Behaviour::Trickle) {
-            for (const Served& offer : m_offers) {
-                if (offer.target != request.target)
-                    continue;
+        for (const Served& offer : m_offers) {
+            // Data beyond one piece goes in pieces (INCR), as any owner sends it.
+            const bool inPieces =
+                m_behaviour == Behaviour::Trickle ||
+                ((m_behaviour == Behaviour::Serve || m_behaviour == Behaviour::Retake) &&
+                 offer.data.size() > kPieceBytes);
+            if (offer.target == request.target && inPieces) {
                 // Told of the reader's deletions, which ask for the next piece.
                 const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
                 xcb_change_window_attributes(m_connection, request.requestor, XCB_CW_EVENT_MASK,
@@ -136,12 +141,8 @@ void XcbOwner::answer(const xcb_selection_request_event_t& request) {
                                     request.property, m_incr, 32, 1, &size);
                 m_trickling = {request.requestor, request.property, offer.target, offer.data};
                 property = request.property;
-            }
-        }
-        if (m_behaviour == Behaviour::Serve || m_behaviour == Behaviour::Retake) {
-            for (const Served& offer : m_offers) {
-                if (offer.target != request.target)
-                    continue;
+            } else if (offer.target == request.target &&
+                       (m_behaviour == Behaviour::Serve || m_behaviour == Behaviour::Retake)) {
                 xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor,
                                     request.property, offer.target, 8,
                                     static_cast<uint32_t>(offer.data.size()),

@@ -19,6 +19,8 @@ class XcbOwner final {
 public:
     enum class Behaviour { Serve, Refuse, ListOnly, Ignore, Trickle, Retake };
     static constexpr int kTrickleMs = 1500;
+    // Served data longer than this goes in pieces of this size (INCR).
+    static constexpr qsizetype kPieceBytes = 256 * 1024;
     struct Offer {
         QByteArray target;
         QByteArray data;
