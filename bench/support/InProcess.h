@@ -12,10 +12,12 @@ class InProcessProgram final {
 public:
     InProcessProgram();
 
-    // The start-up sequence; false when the program would not start.
-    bool start() { return m_window.startfrm_Load(); }
+    // The start-up sequence; false when the program would not start. From then on ticks run
+    // only by hand, so that a driver times the tick alone: the watcher is told of no new owner
+    // and the poll timer is kept paused.
+    bool start();
     // One poll of the clipboard, as the poll timer runs it.
-    void tick() { m_window.watcher().tick(); }
+    void tick();
 
     startfrm& window() { return m_window; }
     Settings& settings() { return m_settings; }
