@@ -220,18 +220,34 @@ void PosixFiles::append(const QString& path, const QByteArray& bytes) {
     if (!S_ISREG(st.st_mode))
         throw HostError(ErrorNumber::PermissionDenied);
 
+    // The capture is on the disk before the caller goes on (and empties the clipboard): the
+    // content, and the file's entry in its folder when this append made the file. A flush
+    // that fails is a failed write.
     int err = writeAll(fd.get(), bytes.constData(), bytes.size());
+    if (err == 0)
+        err = m_sync.flushData(fd.get());
+    if (err == 0 && !existed)
+        err = m_sync.flushFolderOf(native);
     if (err == 0)
         err = fd.close();
     if (err != 0) {
-        // Take back whatever part of the capture reached the file: a file we created goes
-        // again, an old one returns to its length.
-        if (!existed)
-            ::unlink(native.constData());
-        else
-            ::truncate(native.constData(), st.st_size);
+        takeBack(fd.get(), native, !existed, st.st_size);
         raise(err, native);
     }
+}
+
+bool PosixFiles::takeBack(int fd, const QByteArray& native, bool created, std::int64_t length) {
+    // Whatever part of the capture reached the file goes: a file the append made goes again,
+    // an old one returns to its length, through the descriptor while it is open.
+    if (created) {
+        if (::unlink(native.constData()) != 0)
+            return false;
+        m_sync.flushFolderOf(native);
+        return true;
+    }
+    if (fd < 0)
+        return ::truncate(native.constData(), off_t(length)) == 0;
+    return ::ftruncate(fd, off_t(length)) == 0 && m_sync.flushData(fd) == 0;
 }
 
 void PosixFiles::remove(const QString& path) {
