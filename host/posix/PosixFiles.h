@@ -1,7 +1,10 @@
 #pragma once
 
 #include "host/Files.h"
+#include "host/posix/AppendRecord.h"
 #include "host/posix/DiskSync.h"
+
+#include <optional>
 
 namespace host {
 
@@ -13,6 +16,7 @@ public:
     QByteArray read(const QString& path, std::int64_t maxBytes) override;
     void replace(const QString& path, const QByteArray& content) override;
     void append(const QString& path, const QByteArray& bytes) override;
+    void guardAppends(const QString& folder) override;
     void remove(const QString& path) override;
     std::int64_t size(const QString& path) override;
 
@@ -21,6 +25,10 @@ private:
     bool takeBack(int fd, const QByteArray& native, bool created, std::int64_t length);
 
     DiskSync m_sync;
+    std::optional<AppendRecord> m_record;
+    // A record whose torn piece could not be cut off yet: kept, and tried again before the
+    // next append (which goes on unguarded while it stays).
+    bool m_recordLeft = false;
 };
 
 } // namespace host
