@@ -70,6 +70,7 @@ bool startfrm::startfrm_Load() {
     show();
     repaint();
     m_settings.loadSettingsAtStartup();
+    m_host.files.guardAppends(m_settings.paths().folder);
     ready->setFocus();
     m_loaded = true;
     m_watcher.begin();

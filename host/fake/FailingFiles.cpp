@@ -26,6 +26,11 @@ void FailingFiles::append(const QString& path, const QByteArray& bytes) {
     m_real.append(path, bytes);
 }
 
+void FailingFiles::guardAppends(const QString& folder) {
+    enter(QStringLiteral("guard"), folder);
+    m_real.guardAppends(folder);
+}
+
 void FailingFiles::remove(const QString& path) {
     enter(QStringLiteral("remove"), path);
     m_real.remove(path);

@@ -12,7 +12,7 @@
 namespace host {
 
 // Real files with failures injected: an operation ("read", "replace", "append",
-// "remove", "size") on a path listed in `failures` raises that error instead of running.
+// "remove", "size", "guard") on a path listed in `failures` raises that error instead of running.
 // Every operation is logged as "op path".
 class FailingFiles final : public Files {
 public:
@@ -29,6 +29,7 @@ public:
     QByteArray read(const QString& path, std::int64_t maxBytes) override;
     void replace(const QString& path, const QByteArray& content) override;
     void append(const QString& path, const QByteArray& bytes) override;
+    void guardAppends(const QString& folder) override;
     void remove(const QString& path) override;
     std::int64_t size(const QString& path) override;
 

@@ -220,18 +220,53 @@ void PosixFiles::append(const QString& path, const QByteArray& bytes) {
     if (!S_ISREG(st.st_mode))
         throw HostError(ErrorNumber::PermissionDenied);
 
+    // Noted first, so that a kill or a power cut in the middle is taken back at the next
+    // start. A note that cannot be kept does not cost the capture: the append goes on.
+    if (m_record && m_recordLeft)
+        m_recordLeft = !m_record->applyLeftover();
+    const bool noted = m_record && !m_recordLeft && m_record->begin(native, st, bytes.size());
+
+    // The capture is on the disk before the caller goes on (and empties the clipboard): the
+    // content, and the file's entry in its folder when this append made the file. A flush
+    // that fails is a failed write.
     int err = writeAll(fd.get(), bytes.constData(), bytes.size());
     if (err == 0)
+        err = m_sync.flushData(fd.get());
+    if (err == 0 && !existed)
+        err = m_sync.flushFolderOf(native);
+    if (err == 0)
         err = fd.close();
-    if (err != 0) {
-        // Take back whatever part of the capture reached the file: a file we created goes
-        // again, an old one returns to its length.
-        if (!existed)
-            ::unlink(native.constData());
+    const bool whole = err == 0 || takeBack(fd.get(), native, !existed, st.st_size);
+    if (noted) {
+        // A piece that could not be taken back keeps its note, for the next start.
+        if (whole)
+            m_record->end();
         else
-            ::truncate(native.constData(), st.st_size);
-        raise(err, native);
+            m_recordLeft = true;
     }
+    if (err != 0)
+        raise(err, native);
+}
+
+void PosixFiles::guardAppends(const QString& folder) {
+    // The record lives beside the settings: found at the start whichever file was being
+    // appended to, and in a folder of the program's own.
+    m_record.emplace(QFile::encodeName(folder) + '/' + AppendRecord::fileName, m_sync);
+    m_recordLeft = !m_record->applyLeftover();
+}
+
+bool PosixFiles::takeBack(int fd, const QByteArray& native, bool created, std::int64_t length) {
+    // Whatever part of the capture reached the file goes: a file the append made goes again,
+    // an old one returns to its length, through the descriptor while it is open.
+    if (created) {
+        if (::unlink(native.constData()) != 0)
+            return false;
+        m_sync.flushFolderOf(native);
+        return true;
+    }
+    if (fd < 0)
+        return ::truncate(native.constData(), off_t(length)) == 0;
+    return ::ftruncate(fd, off_t(length)) == 0 && m_sync.flushData(fd) == 0;
 }
 
 void PosixFiles::remove(const QString& path) {

@@ -1,17 +1,34 @@
 #pragma once
 
 #include "host/Files.h"
+#include "host/posix/AppendRecord.h"
+#include "host/posix/DiskSync.h"
+
+#include <optional>
 
 namespace host {
 
 // Files on a POSIX file system, with the error numbers taken from errno.
 class PosixFiles final : public Files {
 public:
+    explicit PosixFiles(DiskSync sync = {}) : m_sync(std::move(sync)) {}
+
     QByteArray read(const QString& path, std::int64_t maxBytes) override;
     void replace(const QString& path, const QByteArray& content) override;
     void append(const QString& path, const QByteArray& bytes) override;
+    void guardAppends(const QString& folder) override;
     void remove(const QString& path) override;
     std::int64_t size(const QString& path) override;
+
+private:
+    // Takes back what a failed append left in the file; true once that is on the disk.
+    bool takeBack(int fd, const QByteArray& native, bool created, std::int64_t length);
+
+    DiskSync m_sync;
+    std::optional<AppendRecord> m_record;
+    // A record whose torn piece could not be cut off yet: kept, and tried again before the
+    // next append (which goes on unguarded while it stays).
+    bool m_recordLeft = false;
 };
 
 } // namespace host

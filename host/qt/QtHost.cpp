@@ -2,6 +2,7 @@
 
 #include "host/BmpPictureFiles.h"
 #include "host/posix/PosixFiles.h"
+#include "host/qt/EndOnSignals.h"
 #include "host/qt/QtClipboard.h"
 #include "host/qt/QtFileDialog.h"
 #include "host/qt/QtHelpViewer.h"
@@ -24,6 +25,7 @@ struct QtHost::Services {
     QtProgram program;
     QtWindowPrinter printer;
     QtHelpViewer help;
+    EndOnSignals endOnSignals{program};
 
     explicit Services(const Config& config)
         : messageBox(config.defaultTitle), program(config.lockName), help(config.defaultTitle) {}

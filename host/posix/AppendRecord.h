@@ -1,0 +1,52 @@
+#pragma once
+
+#include "host/posix/DiskSync.h"
+
+#include <QByteArray>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+
+namespace host {
+
+// The note of an append under way, so that an append torn by a kill or a power cut is
+// undone at the next start. Before the first byte is written, a small file records which
+// file is appended to (its device and inode, and its path), its length before the append
+// and its length once the append is whole; the record is flushed to the disk first, and
+// removed once the append is complete and flushed, or taken back. A record found at the
+// start belongs to an append that never finished: when the file it names is still that
+// file (same device and inode) and its length lies between the two, the piece is cut off
+// again and the file flushed. A file that reached the whole length holds the whole capture
+// and stays as it is, so a record that outlives its append (a power cut just after the
+// removal) does no harm, and neither does one whose file has since been replaced.
+//
+// The record, little-endian: "CPTXAPND", device (8 bytes), inode (8), length before (8),
+// length after (8), path length (4), the path's bytes, FNV-1a of all that (8). Anything
+// else, and a link, a record that is not the user's own or that others may read or write,
+// is ignored and removed.
+class AppendRecord final {
+public:
+    // The record's name in the folder it is kept in.
+    static constexpr char fileName[] = ".captorix-append";
+
+    AppendRecord(QByteArray path, DiskSync sync)
+        : m_path(std::move(path)), m_sync(std::move(sync)) {}
+
+    const QByteArray& path() const { return m_path; }
+    // Notes that `bytes` bytes are about to be appended to `file` (as fstat sees it now),
+    // open at `filePath`. false when no note could be put on the disk: nothing is left of
+    // it then, and the append goes on unguarded.
+    bool begin(const QByteArray& filePath, const struct stat& file, std::int64_t bytes);
+    // The append is complete and on the disk, or taken back: the note goes.
+    void end();
+    // Applies a record left by an earlier append and removes it. false when a torn piece
+    // could not be cut off: the record stays for a later try.
+    bool applyLeftover();
+
+private:
+    QByteArray m_path;
+    DiskSync m_sync;
+};
+
+} // namespace host

@@ -1,0 +1,353 @@
+// Appends through the real file services, with the calls that flush to the disk replaced
+// where a test needs them to fail.
+#include "host/HostError.h"
+#include "host/posix/AppendRecord.h"
+#include "host/posix/DiskSync.h"
+#include "host/posix/PosixFiles.h"
+#include "tests/support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <optional>
+
+namespace {
+
+using host::ErrorNumber;
+
+// Disk flushes that fail with `err` for a file's content or for a folder's entries.
+host::DiskSync failing(bool fileData, bool folder, int err) {
+    host::DiskSync sync;
+    const auto fail = [err](int) {
+        errno = err;
+        return -1;
+    };
+    if (fileData)
+        sync.fileData = fail;
+    if (folder)
+        sync.folder = fail;
+    return sync;
+}
+
+TEST(DurableAppend, AFlushThatFailsIsAFailedWriteAndIsTakenBack) {
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> before; // the file before the append; none: no file
+        bool fileDataFails;
+        bool folderFails;
+        int err;
+        ErrorNumber raised;
+    };
+    const Case cases[] = {
+        {"content of an old file, I/O error", QByteArray("old\r\n"), true, false, EIO,
+         ErrorNumber::DeviceError},
+        {"content of an old file, disk full", QByteArray("old\r\n"), true, false, ENOSPC,
+         ErrorNumber::DiskFull},
+        {"content of a new file", std::nullopt, true, false, EIO, ErrorNumber::DeviceError},
+        {"folder entry of a new file", std::nullopt, false, true, EIO, ErrorNumber::DeviceError},
+        {"folder entry of a new file, quota", std::nullopt, false, true, EDQUOT,
+         ErrorNumber::DiskFull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString file = dir.file(QStringLiteral("screen.TXT"));
+        if (c.before)
+            TempDir::write(file, *c.before);
+        host::PosixFiles files(failing(c.fileDataFails, c.folderFails, c.err));
+        try {
+            files.append(file, "a capture\r\n");
+            ADD_FAILURE() << "the append did not fail";
+        } catch (const host::HostError& e) {
+            EXPECT_EQ(e.number(), c.raised);
+        }
+        EXPECT_EQ(TempDir::exists(file), c.before.has_value());
+        if (c.before) {
+            EXPECT_EQ(TempDir::readAll(file), *c.before);
+        }
+    }
+}
+
+// A folder whose entries cannot be flushed (some file systems refuse) stands in the way of
+// making a file, not of adding to one that is already there.
+TEST(DurableAppend, AnOldFileDoesNotNeedItsFolderFlushed) {
+    TempDir dir;
+    const QString file = dir.file(QStringLiteral("screen.TXT"));
+    TempDir::write(file, "old\r\n");
+    host::PosixFiles files(failing(false, true, EINVAL));
+    files.append(file, "new\r\n");
+    EXPECT_EQ(TempDir::readAll(file), QByteArray("old\r\nnew\r\n"));
+}
+
+// ---- the record of the append under way ----------------------------------------------------
+
+QByteArray native(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+struct stat statOf(const QString& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(native(path).constData(), &st), 0) << path.toStdString();
+    return st;
+}
+
+QString recordIn(const TempDir& dir) {
+    return dir.file(QString::fromLatin1(host::AppendRecord::fileName));
+}
+
+void appendRaw(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+TEST(AppendRecord, IsThereWhileTheAppendRunsOnlyForTheUserAndGoneOnceItIsOnTheDisk) {
+    TempDir dir;
+    const QString file = dir.file(QStringLiteral("screen.TXT"));
+    TempDir::write(file, "old\r\n");
+    const ino_t inode = statOf(file).st_ino;
+    bool seen = false;
+    host::DiskSync sync;
+    sync.fileData = [&](int fd) {
+        struct stat st {};
+        ::fstat(fd, &st);
+        if (st.st_ino == inode) {
+            seen = true;
+            struct stat record {};
+            EXPECT_EQ(::lstat(native(recordIn(dir)).constData(), &record), 0)
+                << "no record while the capture is flushed";
+            EXPECT_TRUE(S_ISREG(record.st_mode));
+            EXPECT_EQ(record.st_mode & 07777, 0600u) << std::oct << (record.st_mode & 07777);
+        }
+        return ::fdatasync(fd);
+    };
+    host::PosixFiles files(sync);
+    files.guardAppends(dir.path());
+    files.append(file, "new\r\n");
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(TempDir::readAll(file), QByteArray("old\r\nnew\r\n"));
+    EXPECT_FALSE(TempDir::exists(recordIn(dir)));
+}
+
+// Where no record can be kept the capture still goes to the file.
+TEST(AppendRecord, AFolderThatCannotHoldTheRecordDoesNotStopTheAppend) {
+    TempDir dir;
+    const QString file = dir.file(QStringLiteral("screen.TXT"));
+    host::PosixFiles files;
+    files.guardAppends(dir.file(QStringLiteral("no such folder")));
+    files.append(file, "a capture\r\n");
+    EXPECT_EQ(TempDir::readAll(file), QByteArray("a capture\r\n"));
+}
+
+// A record as an append leaves it when it is killed half-way, and what happened to the file
+// and the record between that run and the next start.
+struct Leftover {
+    TempDir dir;
+    QString file = dir.file(QStringLiteral("screen.TXT"));
+    QString record = recordIn(dir);
+    QByteArray capture = QByteArray("a capture of some length\r\n");
+
+    // The record of an append of `capture` to the file as it is now.
+    void noteAppend(const QString& to, const QString& at) {
+        host::AppendRecord note(native(at), {});
+        ASSERT_TRUE(note.begin(native(to), statOf(to), capture.size()));
+    }
+    void noteAppend() { noteAppend(file, record); }
+    QByteArray torn() const { return capture.left(capture.size() / 2); }
+    void replaceRecord(const QByteArray& content) {
+        QFile::remove(record);
+        TempDir::write(record, content);
+        ::chmod(native(record).constData(), 0600);
+    }
+};
+
+struct LeftoverCase {
+    const char* name;
+    QByteArray before;                       // the file before the append
+    std::function<void(Leftover&)> meantime; // the record made, the kill, what came after
+    std::function<std::optional<QByteArray>(const Leftover&)> expected; // none: no file
+};
+
+const LeftoverCase kLeftoverCases[] = {
+    {"a torn piece is cut off", "old\r\n",
+     [](Leftover& l) {
+         l.noteAppend();
+         appendRaw(l.file, l.torn());
+     },
+     [](const Leftover&) {
+         return QByteArray("old\r\n");
+     }},
+    {"a torn piece of a file the append made leaves it empty", "",
+     [](Leftover& l) {
+         l.noteAppend();
+         appendRaw(l.file, l.torn());
+     },
+     [](const Leftover&) {
+         return QByteArray();
+     }},
+    {"a torn piece is cut off through a link to the file", "old\r\n",
+     [](Leftover& l) {
+         const QString link = l.dir.file(QStringLiteral("link.TXT"));
+         ASSERT_EQ(::symlink(native(l.file).constData(), native(link).constData()), 0);
+         l.noteAppend(link, l.record);
+         appendRaw(l.file, l.torn());
+     },
+     [](const Leftover&) {
+         return QByteArray("old\r\n");
+     }},
+    {"nothing written yet: the same length stays", "old\r\n", [](Leftover& l) { l.noteAppend(); },
+     [](const Leftover&) {
+         return QByteArray("old\r\n");
+     }},
+    {"the whole capture written stays", "old\r\n",
+     [](Leftover& l) {
+         l.noteAppend();
+         appendRaw(l.file, l.capture);
+     },
+     [](const Leftover& l) {
+         return "old\r\n" + l.capture;
+     }},
+    {"a record that outlived its append leaves the later captures", "old\r\n",
+     [](Leftover& l) {
+         l.noteAppend();
+         appendRaw(l.file, l.capture + "later\r\n");
+     },
+     [](const Leftover& l) {
+         return "old\r\n" + l.capture + "later\r\n";
+     }},
+    {"another file in its place stays", "old\r\n",
+     [](Leftover& l) {
+         l.noteAppend();
+         const QString other = l.dir.file(QStringLiteral("other"));
+         TempDir::write(other, "old\r\n" + l.torn());
+         ASSERT_TRUE(QFile::remove(l.file));
+         ASSERT_TRUE(QFile::rename(other, l.file));
+     },
+     [](const Leftover& l) {
+         return "old\r\n" + l.torn();
+     }},
+    {"a link in its place to another file leaves that file", "old\r\n",
+     [](Leftover& l) {
+         l.noteAppend();
+         const QString other = l.dir.file(QStringLiteral("other"));
+         TempDir::write(other, "old\r\n" + l.torn());
+         ASSERT_TRUE(QFile::remove(l.file));
+         ASSERT_EQ(::symlink(native(other).constData(), native(l.file).constData()), 0);
+     },
+     [](const Leftover& l) {
+         return "old\r\n" + l.torn();
+     }},
+    {"a file gone is not made again", "old\r\n",
+     [](Leftover& l) {
+         l.noteAppend();
+         ASSERT_TRUE(QFile::remove(l.file));
+     },
+     [](const Leftover&) {
+         return std::nullopt;
+     }},
+    // Damaged or foreign records, each beside a torn file that a record taken at its word
+    // would cut.
+    {"a record cut short is ignored", "old\r\n",
+     [](Leftover& l) {
+         l.noteAppend();
+         appendRaw(l.file, l.torn());
+         const QByteArray whole = TempDir::readAll(l.record);
+         l.replaceRecord(whole.left(whole.size() - 3));
+     },
+     [](const Leftover& l) {
+         return "old\r\n" + l.torn();
+     }},
+    {"a record with one byte changed is ignored", "old\r\n",
+     [](Leftover& l) {
+         l.noteAppend();
+         appendRaw(l.file, l.torn());
+         QByteArray changed = TempDir::readAll(l.record);
+         changed[24] = char(changed[24] ^ 0x01); // the length before the append
+         l.replaceRecord(changed);
+     },
+     [](const Leftover& l) {
+         return "old\r\n" + l.torn();
+     }},
+    {"garbage is ignored", "old\r\n",
+     [](Leftover& l) {
+         appendRaw(l.file, l.torn());
+         l.replaceRecord(QByteArray(100, '\x5a'));
+     },
+     [](const Leftover& l) {
+         return "old\r\n" + l.torn();
+     }},
+    {"an empty record is ignored", "old\r\n",
+     [](Leftover& l) {
+         appendRaw(l.file, l.torn());
+         l.replaceRecord({});
+     },
+     [](const Leftover& l) {
+         return "old\r\n" + l.torn();
+     }},
+    {"a record others may write is ignored", "old\r\n",
+     [](Leftover& l) {
+         l.noteAppend();
+         appendRaw(l.file, l.torn());
+         ::chmod(native(l.record).constData(), 0666);
+     },
+     [](const Leftover& l) {
+         return "old\r\n" + l.torn();
+     }},
+    {"a record of another user is ignored", "old\r\n",
+     [](Leftover& l) {
+         l.noteAppend();
+         appendRaw(l.file, l.torn());
+         if (::geteuid() == 0)
+             ASSERT_EQ(::chown(native(l.record).constData(), 65534, 65534), 0);
+         else
+             l.replaceRecord("not root: stands in for the other user's record");
+     },
+     [](const Leftover& l) {
+         return "old\r\n" + l.torn();
+     }},
+    {"a link to a record elsewhere is not followed", "old\r\n",
+     [](Leftover& l) {
+         const QString elsewhere = l.dir.file(QStringLiteral("elsewhere"));
+         l.noteAppend(l.file, elsewhere);
+         appendRaw(l.file, l.torn());
+         ASSERT_EQ(::symlink(native(elsewhere).constData(), native(l.record).constData()), 0);
+     },
+     [](const Leftover& l) {
+         return "old\r\n" + l.torn();
+     }},
+};
+
+TEST(AppendRecord, ALeftoverRecordIsAppliedAtTheStartOnlyToTheFileItNames) {
+    for (const LeftoverCase& c : kLeftoverCases) {
+        SCOPED_TRACE(c.name);
+        Leftover l;
+        TempDir::write(l.file, c.before);
+        c.meantime(l);
+        if (testing::Test::HasFatalFailure())
+            return;
+
+        host::PosixFiles files;
+        files.guardAppends(l.dir.path());
+        const std::optional<QByteArray> expected = c.expected(l);
+        QFileInfo info(l.file);
+        EXPECT_EQ(info.exists(), expected.has_value());
+        if (expected) {
+            EXPECT_EQ(TempDir::readAll(l.file), *expected);
+        }
+        struct stat st {};
+        EXPECT_NE(::lstat(native(l.record).constData(), &st), 0) << "the record is still there";
+
+        // And the next capture starts where the completed ones end.
+        files.append(l.file, "next\r\n");
+        EXPECT_EQ(TempDir::readAll(l.file), expected.value_or(QByteArray()) + "next\r\n");
+    }
+}
+
+} // namespace
