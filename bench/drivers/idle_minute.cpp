@@ -22,7 +22,7 @@
 namespace {
 
 QJsonObject describe(const bench::ProcessSample& before, const bench::ProcessSample& after) {
-    return {{QStringLiteral("cpu_ns"), double(after.cpuNs - before.cpuNs)},
+    return {{QStringLiteral("cpu_ns"), double(bench::cpuNsBetween(before, after))},
             {QStringLiteral("stat_cpu_ns"), double(after.statCpuNs - before.statCpuNs)},
             {QStringLiteral("rss_kb"), double(after.rssKb)},
             {QStringLiteral("rss_anon_kb"), double(after.anonKb)},
@@ -126,8 +126,8 @@ int main(int argc, char** argv) {
     }
 
     const double perMinute = 60.0 / seconds / 1e6; // ns over the window -> ms per minute
-    cpuVsXcb.program = cpuVsCopyq.program = double(p1.cpuNs - p0.cpuNs) * perMinute;
-    cpuVsXcb.reference = double(r1.cpuNs - r0.cpuNs) * perMinute;
+    cpuVsXcb.program = cpuVsCopyq.program = double(bench::cpuNsBetween(p0, p1)) * perMinute;
+    cpuVsXcb.reference = double(bench::cpuNsBetween(r0, r1)) * perMinute;
     memory.program = memoryXcb.program = double(p1.rssKb) / 1024;
     memoryXcb.reference = double(r1.rssKb) / 1024;
     results.add(cpuVsXcb);
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
         results.withoutReference(cpuVsCopyq, copyqWhy, copyqMissing);
         results.withoutReference(memory, copyqWhy, copyqMissing);
     } else {
-        cpuVsCopyq.reference = double(c1.cpuNs - c0.cpuNs) * perMinute;
+        cpuVsCopyq.reference = double(bench::cpuNsBetween(c0, c1)) * perMinute;
         const bool distinct = c1.distinctKb >= 0;
         memory.reference = double(distinct ? c1.distinctKb : c1.rssKb) / 1024;
         if (distinct)

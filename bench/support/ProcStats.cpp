@@ -113,11 +113,15 @@ ProcessSample sampleProcesses(const QList<std::int64_t>& pids) {
         sample.statCpuNs +=
             (fields[11].toLongLong() + fields[12].toLongLong()) * 1000000000LL / ticksPerSecond;
         const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-        for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            sample.cpuNs += readProc(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"))
-                                .split(' ')
-                                .value(0)
-                                .toLongLong();
+        for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const std::int64_t ns =
+                readProc(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"))
+                    .split(' ')
+                    .value(0)
+                    .toLongLong();
+            sample.cpuNs += ns;
+            sample.threadCpuNs[task.toLongLong()] = ns;
+        }
         sample.rssKb += std::max<std::int64_t>(0, statusKb(pid, "VmRSS:"));
         sample.anonKb += std::max<std::int64_t>(0, statusKb(pid, "RssAnon:"));
         sample.fileKb += std::max<std::int64_t>(0, statusKb(pid, "RssFile:"));
@@ -127,6 +131,16 @@ ProcessSample sampleProcesses(const QList<std::int64_t>& pids) {
         sample.distinctKb =
             static_cast<std::int64_t>(frames.size()) * ::sysconf(_SC_PAGESIZE) / 1024;
     return sample;
+}
+
+std::int64_t cpuNsBetween(const ProcessSample& before, const ProcessSample& after) {
+    std::int64_t ns = 0;
+    for (const auto& [thread, now] : after.threadCpuNs) {
+        const auto then = before.threadCpuNs.find(thread);
+        ns +=
+            std::max<std::int64_t>(0, now - (then == before.threadCpuNs.end() ? 0 : then->second));
+    }
+    return ns;
 }
 
 std::int64_t residentKb(std::int64_t pid) {

@@ -3,13 +3,15 @@
 #include <QList>
 
 #include <cstdint>
+#include <map>
 
 namespace bench {
 
 // What the kernel says about a group of processes at one moment, read from /proc.
 struct ProcessSample {
-    // On-CPU time of every live thread, from schedstat (nanoseconds).
+    // On-CPU time of every live thread, from schedstat (nanoseconds), in all and by thread.
     std::int64_t cpuNs = 0;
+    std::map<std::int64_t, std::int64_t> threadCpuNs;
     // User + system time from stat, in clock ticks turned into nanoseconds (10 ms steps);
     // it also counts threads that have ended.
     std::int64_t statCpuNs = 0;
@@ -28,6 +30,11 @@ struct ProcessSample {
 QList<std::int64_t> processTree(std::int64_t root);
 
 ProcessSample sampleProcesses(const QList<std::int64_t>& pids);
+
+// On-CPU time spent between two samples, thread by thread: a thread that ended in between
+// takes its time out of the sum of live threads, which would make the difference of the
+// sums too small, even below zero. Its time since the first sample is lost instead.
+std::int64_t cpuNsBetween(const ProcessSample& before, const ProcessSample& after);
 
 // VmRSS of one process in kB; -1 when it is gone.
 std::int64_t residentKb(std::int64_t pid);
