@@ -10,6 +10,7 @@
 // not kept in its settings: the driver chooses it with the keyboard (Tab to the bitmap
 // options, Down to "Save to a file"), as a person would.
 #include "bench/support/FileWait.h"
+#include "bench/support/LargeText.h"
 #include "bench/support/Measures.h"
 #include "bench/support/Pictures.h"
 #include "bench/support/ProgramRun.h"
@@ -37,26 +38,6 @@ using namespace std::chrono_literals;
 
 double msBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-// Printable text of `size` bytes with lines of varied length, new for each round (the
-// program writes a text that repeats the one before only once).
-QByteArray makeText(qsizetype size, int round) {
-    static const QByteArray block = [] {
-        QByteArray b(1 << 20, Qt::Uninitialized);
-        QRandomGenerator random(20240);
-        for (char& c : b) {
-            const quint32 r = random.bounded(80u);
-            c = r < 2 ? '\n' : char(' ' + r);
-        }
-        return b;
-    }();
-    QByteArray text;
-    text.reserve(size);
-    while (text.size() < size)
-        text.append(block.constData(), std::min(block.size(), size - text.size()));
-    text.replace(0, 12, QByteArray::number(round + 100).rightJustified(12, '0'));
-    return text;
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
@@ -255,7 +236,7 @@ int main(int argc, char** argv) {
                             QFile::remove(programFolder.filePath(name));
                         return taken;
                     }
-                    const QByteArray text = makeText(size, round);
+                    const QByteArray text = bench::largeText(size, round + 100);
                     QFile::remove(textFile);
                     if (!writeFile(kind.source, text)) {
                         why = QStringLiteral("cannot write the text");
@@ -290,7 +271,8 @@ int main(int argc, char** argv) {
     for (Kind& kind : kinds) {
         const QString output = folder.filePath(QStringLiteral("reference.out"));
         for (int round = -1; round < rounds; ++round) {
-            if (kind.target.isEmpty() && !writeFile(kind.source, makeText(size, round)))
+            if (kind.target.isEmpty() &&
+                !writeFile(kind.source, bench::largeText(size, round + 100)))
                 return giveUp(QStringLiteral("cannot write the text"));
             QString why;
             const auto ms = timeReference(*watch, kind, output, why);

@@ -6,6 +6,7 @@
 // ticks. The bar is judged end to end, through the executable (end_to_end).
 #include "bench/support/Clocks.h"
 #include "bench/support/InProcess.h"
+#include "bench/support/LargeText.h"
 #include "bench/support/Measures.h"
 #include "bench/support/Relaunch.h"
 #include "bench/support/SelectionWatch.h"
@@ -25,27 +26,6 @@
 #include <cstdio>
 
 namespace {
-
-// Printable text of `size` bytes with lines of varied length: a random block of 1 MB, laid
-// end to end. `round` makes each text new, since the program writes a text that repeats the
-// previous one only once.
-QByteArray makeText(qsizetype size, int round) {
-    static const QByteArray block = [] {
-        QByteArray b(1 << 20, Qt::Uninitialized);
-        QRandomGenerator random(20240);
-        for (char& c : b) {
-            const quint32 r = random.bounded(80u);
-            c = r < 2 ? '\n' : char(' ' + r);
-        }
-        return b;
-    }();
-    QByteArray text;
-    text.reserve(size);
-    while (text.size() < size)
-        text.append(block.constData(), std::min(block.size(), size - text.size()));
-    text.replace(0, 12, QByteArray::number(round + 1).rightJustified(12, '0'));
-    return text;
-}
 
 // `xclip -o > file`: the text received from the selection's owner, written to a file.
 double timeXclipOut(const QString& file) {
@@ -106,7 +86,8 @@ int main(int argc, char** argv) {
     for (int round = -1; round < rounds; ++round) {
         {
             QFile file(source);
-            if (!file.open(QIODevice::WriteOnly) || file.write(makeText(size, round)) != size)
+            if (!file.open(QIODevice::WriteOnly) ||
+                file.write(bench::largeText(size, round + 1)) != size)
                 return 1;
         }
         QFile::remove(textFile);
