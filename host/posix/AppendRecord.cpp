@@ -77,17 +77,17 @@ std::optional<Record> decode(const QByteArray& in) {
     return r;
 }
 
-bool writeAll(int fd, const QByteArray& bytes) {
+// Writes all of `bytes` at the start of the file.
+bool writeAllAt(int fd, const QByteArray& bytes) {
     const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(left));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, data + done, size_t(bytes.size() - done), off_t(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
-        data += n;
-        left -= n;
+        done += n;
     }
     return true;
 }
@@ -119,31 +119,84 @@ bool sameFile(const struct stat& st, const Record& r) {
 
 } // namespace
 
-bool AppendRecord::begin(const QByteArray& filePath, const struct stat& file, std::int64_t bytes) {
-    if (bytes <= 0)
-        return false;
-    const QByteArray content = encode({std::uint64_t(file.st_dev), std::uint64_t(file.st_ino),
-                                       file.st_size, file.st_size + bytes, filePath});
+bool AppendRecord::open(bool& made) {
+    made = false;
+    struct stat st {};
+    if (m_fd >= 0 && ::lstat(m_path.constData(), &st) == 0 && st.st_dev == m_held.st_dev &&
+        st.st_ino == m_held.st_ino)
+        return true;
+    close();
     // Made afresh, never through a link or into a file somebody else put there.
     ::unlink(m_path.constData());
     const int fd =
         ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, content) && m_sync.flushData(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && m_sync.flushFolderOf(m_path) == 0;
-    if (!ok)
+    if (::fchmod(fd, 0600) != 0 || ::fstat(fd, &m_held) != 0) {
+        ::close(fd);
         ::unlink(m_path.constData());
-    return ok;
+        return false;
+    }
+    m_fd = fd;
+    m_size = 0;
+    made = true;
+    return true;
+}
+
+void AppendRecord::close() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_size = 0;
+}
+
+bool AppendRecord::begin(const QByteArray& filePath, const struct stat& file, std::int64_t bytes) {
+    if (bytes <= 0)
+        return false;
+    const QByteArray content = encode({std::uint64_t(file.st_dev), std::uint64_t(file.st_ino),
+                                       file.st_size, file.st_size + bytes, filePath});
+    bool made = false;
+    if (!open(made))
+        return false;
+    // A file of the same length as before keeps its blocks: only the content is flushed.
+    bool ok = writeAllAt(m_fd, content) &&
+              (content.size() >= m_size || ::ftruncate(m_fd, off_t(content.size())) == 0);
+    ok = ok && m_sync.flushData(m_fd) == 0;
+    ok = ok && (!made || m_sync.flushFolderOf(m_path) == 0);
+    if (!ok) {
+        close();
+        ::unlink(m_path.constData());
+        return false;
+    }
+    m_size = content.size();
+    m_noted = true;
+    return true;
 }
 
 void AppendRecord::end() {
     // Not flushed: a record that comes back after a power cut finds its file whole.
-    ::unlink(m_path.constData());
+    static constexpr char struckOut[sizeof kMagic] = {};
+    if (m_fd >= 0 && ::pwrite(m_fd, struckOut, sizeof struckOut, 0) != sizeof struckOut) {
+        close();
+        ::unlink(m_path.constData());
+    }
+    m_noted = false;
+}
+
+void AppendRecord::letGo() {
+    if (m_fd < 0)
+        return;
+    struct stat st {};
+    if (!m_noted && ::lstat(m_path.constData(), &st) == 0 && st.st_dev == m_held.st_dev &&
+        st.st_ino == m_held.st_ino)
+        ::unlink(m_path.constData());
+    close();
 }
 
 bool AppendRecord::applyLeftover() {
+    // The file held open is the one looked at now, and is made afresh for the next note.
+    close();
+    m_noted = false;
     const int fd = ::open(m_path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT)
         return true;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -91,16 +92,34 @@ void failWritesPastTheSizeLimit() {
     }
 }
 
+// A large write goes in pieces of this size, each sent on to the disk as soon as it is
+// written, so that the flush at the end waits only for the last of them.
+constexpr std::int64_t kWritebackPiece = std::int64_t(8) << 20;
+
+// Asks the kernel to start writing the `length` bytes just written out to the disk, without
+// waiting for it; only a hint, where the system has one.
+void startWriteback([[maybe_unused]] int fd, [[maybe_unused]] std::int64_t length) {
+#ifdef __linux__
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    if (end >= length)
+        ::sync_file_range(fd, end - off_t(length), off_t(length), SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 // Writes everything or returns the errno of the failure (0 on success).
 int writeAll(int fd, const char* data, std::int64_t size) {
     failWritesPastTheSizeLimit();
+    const bool inPieces = size > kWritebackPiece;
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        const ssize_t n = ::write(
+            fd, data, static_cast<size_t>(inPieces ? std::min(size, kWritebackPiece) : size));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return errno;
         }
+        if (inPieces)
+            startWriteback(fd, n);
         data += n;
         size -= n;
     }
@@ -253,6 +272,11 @@ void PosixFiles::guardAppends(const QString& folder) {
     // appended to, and in a folder of the program's own.
     m_record.emplace(QFile::encodeName(folder) + '/' + AppendRecord::fileName, m_sync);
     m_recordLeft = !m_record->applyLeftover();
+}
+
+void PosixFiles::letGo() {
+    if (m_record)
+        m_record->letGo();
 }
 
 bool PosixFiles::takeBack(int fd, const QByteArray& native, bool created, std::int64_t length) {

@@ -19,6 +19,8 @@ public:
     void guardAppends(const QString& folder) override;
     void remove(const QString& path) override;
     std::int64_t size(const QString& path) override;
+    // Removes what guarding the appends keeps on the disk, as at the end of the program.
+    void letGo();
 
 private:
     // Takes back what a failed append left in the file; true once that is on the disk.

@@ -28,7 +28,9 @@ struct QtHost::Services {
     EndOnSignals endOnSignals{program};
 
     explicit Services(const Config& config)
-        : messageBox(config.defaultTitle), program(config.lockName), help(config.defaultTitle) {}
+        : messageBox(config.defaultTitle), program(config.lockName), help(config.defaultTitle) {
+        program.atEnd([this] { files.letGo(); });
+    }
 };
 
 QtHost::QtHost(const Config& config) : m_services(std::make_unique<Services>(config)) {

@@ -69,6 +69,8 @@ bool QtProgram::previousInstance() {
 }
 
 void QtProgram::endNow() {
+    if (m_atEnd)
+        m_atEnd();
     std::fflush(nullptr);
     std::_Exit(0);
 }

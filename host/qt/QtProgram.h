@@ -4,6 +4,8 @@
 
 #include <QLockFile>
 
+#include <functional>
+
 #include <memory>
 
 namespace host {
@@ -17,10 +19,13 @@ public:
     QString folder() override;
     bool previousInstance() override;
     [[noreturn]] void endNow() override;
+    // What is to be tidied away when the program ends at once, as the ending skips it.
+    void atEnd(std::function<void()> tidy) { m_atEnd = std::move(tidy); }
 
 private:
     QString m_lockName;
     std::unique_ptr<QLockFile> m_lock;
+    std::function<void()> m_atEnd;
 };
 
 } // namespace host

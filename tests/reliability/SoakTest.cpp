@@ -3,6 +3,7 @@
 // for byte (a repeat of the remembered text once), every picture becomes exactly one
 // numbered .BMP with its pixels, and memory stays flat. The test command runs a short
 // version; tools/soak sets CAPTORIX_SOAK_TEXTS and CAPTORIX_SOAK_BITMAPS for the long one.
+#include "host/posix/AppendRecord.h"
 #include "tests/reliability/MainWindowOnX11.h"
 #include "tests/reliability/SoakInput.h"
 
@@ -122,8 +123,14 @@ TEST_F(SoakInTheMainWindow, EveryTextAndPictureArrivesOnceAndExactly) {
             const QString name = QStringLiteral("screen%1.BMP").arg(saved % 99 + 1);
             ++saved;
             QStringList expectedEntries{QStringLiteral("CPTX3162.ini"), name};
-            if (QFile::exists(textFile()))
+            if (QFile::exists(textFile())) {
+                // With the note of the appends, struck out between them.
                 expectedEntries << QStringLiteral("screen.TXT");
+                const QString record = dir.file(QString::fromLatin1(host::AppendRecord::fileName));
+                ASSERT_FALSE(TempDir::readAll(record).startsWith("CPTXAPND"))
+                    << context << ": an append was left noted";
+                expectedEntries << QString::fromLatin1(host::AppendRecord::fileName);
+            }
             expectedEntries.sort();
             ASSERT_EQ(entries(dir.path()), expectedEntries) << context;
             ASSERT_TRUE(bitmapFile(dir.file(name)) == picture)

@@ -108,7 +108,12 @@ void appendRaw(const QString& path, const QByteArray& bytes) {
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
-TEST(AppendRecord, IsThereWhileTheAppendRunsOnlyForTheUserAndGoneOnceItIsOnTheDisk) {
+// Whether the record file holds the note of an append (not struck out).
+bool holdsANote(const QString& record) {
+    return TempDir::exists(record) && TempDir::readAll(record).startsWith("CPTXAPND");
+}
+
+TEST(AppendRecord, IsThereWhileTheAppendRunsOnlyForTheUserAndStruckOutOnceItIsOnTheDisk) {
     TempDir dir;
     const QString file = dir.file(QStringLiteral("screen.TXT"));
     TempDir::write(file, "old\r\n");
@@ -133,7 +138,37 @@ TEST(AppendRecord, IsThereWhileTheAppendRunsOnlyForTheUserAndGoneOnceItIsOnTheDi
     files.append(file, "new\r\n");
     EXPECT_TRUE(seen);
     EXPECT_EQ(TempDir::readAll(file), QByteArray("old\r\nnew\r\n"));
+    EXPECT_FALSE(holdsANote(recordIn(dir)));
+
+    // The same record serves the next append, and goes when the files are let go.
+    seen = false;
+    files.append(file, "more\r\n");
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(holdsANote(recordIn(dir)));
+    files.letGo();
     EXPECT_FALSE(TempDir::exists(recordIn(dir)));
+    EXPECT_EQ(TempDir::readAll(file), QByteArray("old\r\nnew\r\nmore\r\n"));
+}
+
+// The record held open is not written through once somebody has put something else at its
+// place: a new one is made, and what was put there is not touched.
+TEST(AppendRecord, ARecordReplacedMeanwhileIsMadeAfresh) {
+    TempDir dir;
+    const QString file = dir.file(QStringLiteral("screen.TXT"));
+    const QString elsewhere = dir.file(QStringLiteral("elsewhere"));
+    TempDir::write(elsewhere, "untouched");
+    host::PosixFiles files;
+    files.guardAppends(dir.path());
+    files.append(file, "one\r\n");
+    QFile::remove(recordIn(dir));
+    ASSERT_EQ(::symlink(native(elsewhere).constData(), native(recordIn(dir)).constData()), 0);
+
+    files.append(file, "two\r\n");
+    struct stat st {};
+    ASSERT_EQ(::lstat(native(recordIn(dir)).constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link was written through";
+    EXPECT_EQ(TempDir::readAll(elsewhere), QByteArray("untouched"));
+    EXPECT_EQ(TempDir::readAll(file), QByteArray("one\r\ntwo\r\n"));
 }
 
 // Where no record can be kept the capture still goes to the file.
