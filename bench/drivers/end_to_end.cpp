@@ -30,6 +30,7 @@
 
 #include <chrono>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -57,8 +58,11 @@ QStringList bitmaps(const QDir& folder) {
 // A pause of random length up to one poll period (200 ms) before each copy, so that copies
 // fall at random points of a polling program's cycle, as a person's do; a copy right after
 // the clipboard was emptied would come just after a poll each time. The same for the
-// references, so that the two sides wait alike.
+// references, so that the two sides wait alike. Before it, what this driver wrote (the text
+// to copy, the files it removed) is put on the disk, so that a side that flushes its own
+// file does not wait for the driver's writes as well.
 void pauseBeforeCopy() {
+    ::sync();
     static QRandomGenerator random(50);
     QThread::usleep(random.bounded(200000u));
 }

@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -91,6 +92,9 @@ int main(int argc, char** argv) {
                 return 1;
         }
         QFile::remove(textFile);
+        // The text to copy and the removal on the disk first: the program flushes its text
+        // file, and is not to wait for this driver's writes as well.
+        ::sync();
         bench::XclipCopy xclip = bench::XclipCopy::ofFile(source);
         if (!watch->waitOwned(std::chrono::seconds(30))) {
             timed.fail(round, QStringLiteral("xclip did not take the clipboard"));
