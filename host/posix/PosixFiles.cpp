@@ -1,6 +1,7 @@
 #include "host/posix/PosixFiles.h"
 
 #include "host/HostError.h"
+#include "host/posix/CaptureFileOpen.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -231,8 +232,11 @@ void PosixFiles::append(const QString& path, const QByteArray& bytes) {
     const QByteArray native = nativePath(path);
     struct stat before {};
     const bool existed = ::stat(native.constData(), &before) == 0;
-    // Not blocking, and only to a plain file, for the same reason as when reading.
-    FileDescriptor fd(openOrRaise(native, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK));
+    // Not blocking, and only to a plain file, for the same reason as when reading. Made for
+    // the user alone: captured text often holds passwords.
+    FileDescriptor fd(openCaptureFile(native, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK, 0600));
+    if (fd.get() < 0)
+        raise(errno, native);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
         raise(errno, native);
