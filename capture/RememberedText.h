@@ -1,9 +1,52 @@
 #pragma once
 
+#include "capture/TextHash.h"
+
 #include <QByteArray>
 
-// The last text taken from the clipboard, as bytes; the main window's hidden holder starts
-// with its own name in it.
-struct RememberedText {
-    QByteArray text = QByteArrayLiteral("Text1");
+// The last text taken from the clipboard; the main window's hidden holder starts with its own
+// name in it. A text up to a mebibyte is kept as its bytes; a longer one only as its length
+// and hash, so that a capture of many megabytes leaves nothing of that size behind.
+class RememberedText {
+public:
+    static constexpr qsizetype kExactUpTo = qsizetype(1) << 20;
+
+    RememberedText() = default;
+    // A text given whole.
+    RememberedText(const QByteArray& text) { remember(text); }
+    void remember(const QByteArray& text) {
+        m_length = text.size();
+        if (m_length <= kExactUpTo) {
+            m_bytes = text;
+            m_hash = {};
+        } else {
+            m_bytes.clear();
+            m_hash = TextHash::of(text.constData(), text.size());
+        }
+    }
+    // A text known by its length and hash alone; `bytes` are its bytes when it is short
+    // enough to be kept whole.
+    void remember(qsizetype length, const TextHash::Value& hash, QByteArray bytes) {
+        m_length = length;
+        m_bytes = length <= kExactUpTo ? std::move(bytes) : QByteArray();
+        m_hash = length <= kExactUpTo ? TextHash::Value{} : hash;
+    }
+
+    qsizetype length() const { return m_length; }
+    // Whether the text is kept as its bytes, and those bytes.
+    bool exact() const { return m_length <= kExactUpTo; }
+    const QByteArray& bytes() const { return m_bytes; }
+    const TextHash::Value& hash() const { return m_hash; }
+
+    // Whether `text` is the remembered text.
+    bool is(const QByteArray& text) const {
+        if (text.size() != m_length)
+            return false;
+        return exact() ? text == m_bytes : TextHash::of(text.constData(), text.size()) == m_hash;
+    }
+
+private:
+    qsizetype m_length = 5;
+    QByteArray m_bytes = QByteArrayLiteral("Text1");
+    TextHash::Value m_hash{};
 };

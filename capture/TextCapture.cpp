@@ -5,8 +5,11 @@
 #include "capture/CaptureView.h"
 #include "capture/PollTimer.h"
 #include "capture/RememberedText.h"
+#include "capture/TextIntake.h"
 #include "host/Host.h"
 #include "host/HostError.h"
+
+#include <new>
 
 namespace {
 
@@ -23,36 +26,39 @@ TextCapture::TextCapture(host::Host& host, Settings& settings, CaptureView& view
       m_chooseTextFile(std::move(chooseTextFile)) {}
 
 TickStep TextCapture::run() {
-    QByteArray text;
+    TextIntake intake(m_Text1, [this](std::int64_t expected) {
+        return m_host.files.startAppend(m_settings.textCaptureFile, expected);
+    });
     try {
         if (!m_host.clipboard.hasFormat(host::ClipFormat::Text))
             return TickStep::Continue;
         // Nothing, when the owner offers again the very text read last: that one has been
         // compared with the remembered text already.
-        std::optional<QByteArray> fresh = m_host.clipboard.freshText();
-        if (!fresh)
+        if (!m_host.clipboard.freshText(intake))
             return TickStep::Continue;
-        text = std::move(*fresh);
     } catch (const host::HostError&) {
-        // The clipboard is busy or its owner does not answer: nothing to capture now.
+        // The clipboard is busy or its owner does not answer: nothing to capture now, and
+        // nothing of it stays in the file.
+        return TickStep::Continue;
+    } catch (const std::bad_alloc&) {
+        // Too little memory to take the text in: it cannot be captured now.
         return TickStep::Continue;
     }
-    if (text == m_Text1.text)
+    if (intake.sameAsRemembered())
         return TickStep::Continue;
 
     // Remembered once it is in the file: after a failed write the text still on the clipboard
-    // is new, and is captured once a file that can be written has been chosen. The line is
-    // the text itself with CR LF added in place, and the text is remembered by cutting them
-    // off again: a text of many megabytes is never copied on its way to the file.
+    // is new, and is captured once a file that can be written has been chosen.
     m_Timer1.stop();
-    text.append("\r\n", 2);
     try {
-        m_host.files.append(m_settings.textCaptureFile, text);
+        intake.finish();
     } catch (const host::HostError&) {
         return failed();
+    } catch (const std::bad_alloc&) {
+        m_Timer1.start();
+        return TickStep::Continue;
     }
-    text.chop(2);
-    m_Text1.text = std::move(text);
+    intake.rememberIn(m_Text1);
     m_view.showAppendedTextFile(m_settings.textCaptureFile);
     m_Timer1.start();
     return TickStep::Captured;

@@ -7,7 +7,7 @@
 class CaptureView;
 class PollTimer;
 class Settings;
-struct RememberedText;
+class RememberedText;
 namespace host {
 struct Host;
 }

@@ -4,12 +4,21 @@
 #include <QImage>
 
 #include <functional>
-#include <optional>
 
 namespace host {
 
 // Standard clipboard format numbers; no other format is ever read.
 enum class ClipFormat : int { Text = 1, Bitmap = 2 };
+
+// Takes a text as it arrives, piece by piece and in order.
+class TextReceiver {
+public:
+    virtual ~TextReceiver() = default;
+    // Before the first piece: the number of bytes the owner announced, which the text may
+    // exceed (0 when it did not say).
+    virtual void expect(qsizetype atLeast) { (void)atLeast; }
+    virtual void receive(const char* data, qsizetype size) = 0;
+};
 
 // The system clipboard. Every call may raise a HostError (the clipboard is busy, its
 // owner does not answer in time, the data is refused as too large or undecodable).
@@ -21,10 +30,17 @@ public:
     virtual bool hasFormat(ClipFormat format) = 0;
     // The clipboard's text as the bytes its owner delivers, unchanged.
     virtual QByteArray text() = 0;
-    // The clipboard's text, or nothing when its owner is known to offer again the very text
-    // this clipboard delivered last: a partner that took the clipboard back the moment it was
-    // emptied, announcing a text of the same length. Such a text is not moved a second time.
-    virtual std::optional<QByteArray> freshText() { return text(); }
+    // The clipboard's text handed to `receiver` as it arrives, or false (and nothing handed
+    // over) when its owner is known to offer again the very text this clipboard delivered
+    // last: a partner that took the clipboard back the moment it was emptied, announcing a
+    // text of the same length. Such a text is not moved a second time. A failure may come
+    // after part of the text has been handed over.
+    virtual bool freshText(TextReceiver& receiver) {
+        const QByteArray bytes = text();
+        receiver.expect(bytes.size());
+        receiver.receive(bytes.constData(), bytes.size());
+        return true;
+    }
     // The clipboard's picture, decoded.
     virtual QImage picture() = 0;
     // Empty the clipboard (all formats) of what the first look since the last clear found; a

@@ -4,11 +4,26 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 namespace host {
 
-// Files by full path. Each call opens, uses and closes the file; failures raise a
-// HostError with the number that fits (file or path not found, permission denied, ...).
+// An append under way, written piece by piece. What it writes becomes part of the file only
+// once finish() has returned; an append given up before that (destroyed) is taken back, and
+// the file is as it was.
+class Appending {
+public:
+    virtual ~Appending() = default;
+    // Adds bytes to the append. A write that fails raises the host's error, and the append
+    // is taken back then and goes no further.
+    virtual void write(const char* data, qsizetype size) = 0;
+    // Puts everything written on the disk; raises (and takes the append back) when it cannot.
+    virtual void finish() = 0;
+};
+
+// Files by full path. Each call opens, uses and closes the file (an append under way keeps
+// its file open until it ends); failures raise a HostError with the number that fits (file
+// or path not found, permission denied, ...).
 class Files {
 public:
     virtual ~Files() = default;
@@ -17,9 +32,18 @@ public:
     virtual QByteArray read(const QString& path, std::int64_t maxBytes) = 0;
     // Replace the file's content atomically: readers see the old or the new file, never a mix.
     virtual void replace(const QString& path, const QByteArray& content) = 0;
+    // Starts an append to the file, creating it when missing; `expected` is the number of
+    // bytes that will be written, when known (-1 when not). Raises when the file cannot be
+    // opened for it.
+    virtual std::unique_ptr<Appending> startAppend(const QString& path,
+                                                   std::int64_t expected = -1) = 0;
     // Append to the file, creating it when missing, and return once the bytes are on the
     // disk. A failed append leaves the file as it was.
-    virtual void append(const QString& path, const QByteArray& bytes) = 0;
+    virtual void append(const QString& path, const QByteArray& bytes) {
+        const std::unique_ptr<Appending> appending = startAppend(path, bytes.size());
+        appending->write(bytes.constData(), bytes.size());
+        appending->finish();
+    }
     // Keeps appends whole through a kill or a power cut: from now on each append is noted
     // in `folder` (one of the program's own, on a disk) until it is complete, and an append
     // that an earlier run left torn is taken back now. Never raises: where no note can be

@@ -26,6 +26,11 @@ void FailingFiles::append(const QString& path, const QByteArray& bytes) {
     m_real.append(path, bytes);
 }
 
+std::unique_ptr<Appending> FailingFiles::startAppend(const QString& path, std::int64_t expected) {
+    enter(QStringLiteral("append"), path);
+    return m_real.startAppend(path, expected);
+}
+
 void FailingFiles::guardAppends(const QString& folder) {
     enter(QStringLiteral("guard"), folder);
     m_real.guardAppends(folder);

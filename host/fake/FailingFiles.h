@@ -29,6 +29,9 @@ public:
     QByteArray read(const QString& path, std::int64_t maxBytes) override;
     void replace(const QString& path, const QByteArray& content) override;
     void append(const QString& path, const QByteArray& bytes) override;
+    // Logged and failed as "append".
+    std::unique_ptr<Appending> startAppend(const QString& path,
+                                           std::int64_t expected = -1) override;
     void guardAppends(const QString& folder) override;
     void remove(const QString& path) override;
     std::int64_t size(const QString& path) override;

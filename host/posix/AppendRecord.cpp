@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <optional>
 #include <unistd.h>
 
@@ -17,13 +18,7 @@ constexpr qsizetype kFixedSize = 8 + 4 * 8 + 4;
 constexpr qsizetype kHashSize = 8;
 constexpr qsizetype kLargest = kFixedSize + PATH_MAX + kHashSize;
 
-struct Record {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int64_t before = 0;
-    std::int64_t after = 0;
-    QByteArray path;
-};
+using Record = AppendRecord::Note;
 
 std::uint64_t fnv1a(const char* data, qsizetype size) {
     std::uint64_t hash = 14695981039346656037ull;
@@ -151,26 +146,48 @@ void AppendRecord::close() {
 }
 
 bool AppendRecord::begin(const QByteArray& filePath, const struct stat& file, std::int64_t bytes) {
-    if (bytes <= 0)
+    if (bytes == 0)
         return false;
-    const QByteArray content = encode({std::uint64_t(file.st_dev), std::uint64_t(file.st_ino),
-                                       file.st_size, file.st_size + bytes, filePath});
+    const std::int64_t after =
+        bytes < 0 ? std::numeric_limits<std::int64_t>::max() : file.st_size + bytes;
+    m_note = {std::uint64_t(file.st_dev), std::uint64_t(file.st_ino), file.st_size, after,
+              filePath};
     bool made = false;
     if (!open(made))
         return false;
-    // A file of the same length as before keeps its blocks: only the content is flushed.
-    bool ok = writeAllAt(m_fd, content) &&
-              (content.size() >= m_size || ::ftruncate(m_fd, off_t(content.size())) == 0);
-    ok = ok && m_sync.flushData(m_fd) == 0;
-    ok = ok && (!made || m_sync.flushFolderOf(m_path) == 0);
-    if (!ok) {
-        close();
-        ::unlink(m_path.constData());
+    if (!write(encode(m_note), made)) {
+        drop();
         return false;
     }
-    m_size = content.size();
     m_noted = true;
     return true;
+}
+
+bool AppendRecord::settle(std::int64_t bytes) {
+    if (!m_noted || m_fd < 0)
+        return false;
+    m_note.after = m_note.before + bytes;
+    if (!write(encode(m_note), false)) {
+        drop();
+        m_noted = false;
+        return false;
+    }
+    return true;
+}
+
+bool AppendRecord::write(const QByteArray& content, bool made) {
+    // A file of the same length as before keeps its blocks: only the content is flushed.
+    const bool ok = writeAllAt(m_fd, content) &&
+                    (content.size() >= m_size || ::ftruncate(m_fd, off_t(content.size())) == 0) &&
+                    m_sync.flushData(m_fd) == 0 && (!made || m_sync.flushFolderOf(m_path) == 0);
+    if (ok)
+        m_size = content.size();
+    return ok;
+}
+
+void AppendRecord::drop() {
+    close();
+    ::unlink(m_path.constData());
 }
 
 void AppendRecord::end() {

@@ -29,10 +29,20 @@ namespace host {
 //
 // The record, little-endian: "CPTXAPND", device (8 bytes), inode (8), length before (8),
 // length after (8), path length (4), the path's bytes, FNV-1a of all that (8). A struck-out
-// record has zeros in place of "CPTXAPND". Anything else, and a link, a record that is not
-// the user's own or that others may read or write, is ignored and removed.
+// record has zeros in place of "CPTXAPND"; an append whose length is not known when it starts
+// is noted with the largest length there is until it is settled. Anything else, and a link, a
+// record that is not the user's own or that others may read or write, is ignored and removed.
 class AppendRecord final {
 public:
+    // What a record says.
+    struct Note {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t before = 0;
+        std::int64_t after = 0;
+        QByteArray path;
+    };
+
     // The record's name in the folder it is kept in.
     static constexpr char fileName[] = ".captorix-append";
 
@@ -43,10 +53,14 @@ public:
     AppendRecord& operator=(const AppendRecord&) = delete;
 
     const QByteArray& path() const { return m_path; }
-    // Notes that `bytes` bytes are about to be appended to `file` (as fstat sees it now),
-    // open at `filePath`. false when no note could be put on the disk: nothing is left of
-    // it then, and the append goes on unguarded.
+    // Notes that `bytes` bytes (-1: a number not known yet) are about to be appended to
+    // `file` (as fstat sees it now), open at `filePath`. false when no note could be put on
+    // the disk: nothing is left of it then, and the append goes on unguarded.
     bool begin(const QByteArray& filePath, const struct stat& file, std::int64_t bytes);
+    // The append noted has written `bytes` bytes in all, and they are on the disk: the note
+    // says so from now on. false when the note could not be brought up to date: it is gone
+    // then, and the append goes on unguarded.
+    bool settle(std::int64_t bytes);
     // The append is complete and on the disk, or taken back: the note is struck out.
     void end();
     // Applies a record left by an earlier append and removes it. false when a torn piece
@@ -62,6 +76,10 @@ private:
     // had.
     bool open(bool& made);
     void close();
+    // Writes `content` as the record and flushes it (and its folder when it was `made`).
+    bool write(const QByteArray& content, bool made);
+    // Closes and removes the record file.
+    void drop();
 
     QByteArray m_path;
     DiskSync m_sync;
@@ -69,6 +87,7 @@ private:
     struct stat m_held {};
     qsizetype m_size = 0; // what the file holds
     bool m_noted = false; // a note was written and not struck out
+    Note m_note;          // the note last written
 };
 
 } // namespace host

@@ -228,47 +228,122 @@ void PosixFiles::replace(const QString& path, const QByteArray& content) {
     }
 }
 
-void PosixFiles::append(const QString& path, const QByteArray& bytes) {
-    const QByteArray native = nativePath(path);
-    struct stat before {};
-    const bool existed = ::stat(native.constData(), &before) == 0;
-    // Not blocking, and only to a plain file, for the same reason as when reading. Made for
-    // the user alone: captured text often holds passwords.
-    FileDescriptor fd(openCaptureFile(native, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK, 0600));
-    if (fd.get() < 0)
-        raise(errno, native);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        raise(errno, native);
-    if (!S_ISREG(st.st_mode))
-        throw HostError(ErrorNumber::PermissionDenied);
+// One append under way. The file is opened at the start and noted in the record, each write
+// goes straight to it, and a large one is sent on to the disk piece by piece, so that the
+// flush at the end waits only for the last piece. Until finish() has returned, giving up
+// takes back whatever reached the file.
+class PosixFiles::Append final : public Appending {
+public:
+    Append(PosixFiles& files, QByteArray native, std::int64_t expected)
+        : m_files(files), m_native(std::move(native)), m_expected(expected) {
+        struct stat before {};
+        m_existed = ::stat(m_native.constData(), &before) == 0;
+        // Not blocking, and only to a plain file, for the same reason as when reading. Made
+        // for the user alone: captured text often holds passwords.
+        m_fd = openCaptureFile(m_native, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK, 0600);
+        if (m_fd < 0)
+            raise(errno, m_native);
+        if (::fstat(m_fd, &m_before) != 0 || !S_ISREG(m_before.st_mode)) {
+            const int err = S_ISREG(m_before.st_mode) ? errno : EACCES;
+            ::close(m_fd);
+            raise(err, m_native);
+        }
+        m_underWay = true;
 
-    // Noted first, so that a kill or a power cut in the middle is taken back at the next
-    // start. A note that cannot be kept does not cost the capture: the append goes on.
-    if (m_record && m_recordLeft)
-        m_recordLeft = !m_record->applyLeftover();
-    const bool noted = m_record && !m_recordLeft && m_record->begin(native, st, bytes.size());
-
-    // The capture is on the disk before the caller goes on (and empties the clipboard): the
-    // content, and the file's entry in its folder when this append made the file. A flush
-    // that fails is a failed write.
-    int err = writeAll(fd.get(), bytes.constData(), bytes.size());
-    if (err == 0)
-        err = m_sync.flushData(fd.get());
-    if (err == 0 && !existed)
-        err = m_sync.flushFolderOf(native);
-    if (err == 0)
-        err = fd.close();
-    const bool whole = err == 0 || takeBack(fd.get(), native, !existed, st.st_size);
-    if (noted) {
-        // A piece that could not be taken back keeps its note, for the next start.
-        if (whole)
-            m_record->end();
-        else
-            m_recordLeft = true;
+        // Noted first, so that a kill or a power cut in the middle is taken back at the next
+        // start. A note that cannot be kept does not cost the capture: the append goes on.
+        if (m_files.m_record && m_files.m_recordLeft)
+            m_files.m_recordLeft = !m_files.m_record->applyLeftover();
+        m_noted = m_files.m_record && !m_files.m_recordLeft &&
+                  m_files.m_record->begin(m_native, m_before, expected);
     }
-    if (err != 0)
-        raise(err, native);
+
+    ~Append() override {
+        if (m_underWay)
+            takeBack();
+    }
+
+    Append(const Append&) = delete;
+    Append& operator=(const Append&) = delete;
+
+    void write(const char* data, qsizetype size) override {
+        if (!m_underWay)
+            throw HostError(ErrorNumber::DeviceError); // given up already
+        while (size > 0) {
+            const std::int64_t part = std::min<std::int64_t>(size, kWritebackPiece - m_unsent);
+            if (const int err = writeAll(m_fd, data, part))
+                giveUp(err);
+            m_written += part;
+            m_unsent += part;
+            data += part;
+            size -= qsizetype(part);
+            if (m_unsent == kWritebackPiece) {
+                startWriteback(m_fd, m_unsent);
+                m_unsent = 0;
+            }
+        }
+    }
+
+    void finish() override {
+        if (!m_underWay)
+            throw HostError(ErrorNumber::DeviceError);
+        // The capture is on the disk before the caller goes on (and empties the clipboard):
+        // the content, and the file's entry in its folder when this append made the file. A
+        // flush that fails is a failed write.
+        int err = m_files.m_sync.flushData(m_fd);
+        if (err == 0 && !m_existed)
+            err = m_files.m_sync.flushFolderOf(m_native);
+        if (err != 0)
+            giveUp(err);
+        // An append whose length was not known at the start has it noted now, so that the
+        // whole of it stays should the note outlive it.
+        if (m_noted && m_written != m_expected && !m_files.m_record->settle(m_written))
+            m_noted = false;
+        const int closeErr = ::close(m_fd) == 0 ? 0 : errno;
+        m_fd = -1;
+        if (closeErr != 0)
+            giveUp(closeErr);
+        m_underWay = false;
+        if (m_noted)
+            m_files.m_record->end();
+    }
+
+private:
+    [[noreturn]] void giveUp(int err) {
+        takeBack();
+        raise(err, m_native);
+    }
+
+    void takeBack() {
+        m_underWay = false;
+        const bool whole = m_files.takeBack(m_fd, m_native, !m_existed, m_before.st_size);
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        if (m_noted) {
+            // A piece that could not be taken back keeps its note, for the next start.
+            if (whole)
+                m_files.m_record->end();
+            else
+                m_files.m_recordLeft = true;
+            m_noted = false;
+        }
+    }
+
+    PosixFiles& m_files;
+    QByteArray m_native;
+    std::int64_t m_expected;
+    int m_fd = -1;
+    bool m_existed = false;
+    bool m_underWay = false;
+    struct stat m_before {};
+    bool m_noted = false;
+    std::int64_t m_written = 0;
+    std::int64_t m_unsent = 0; // written since the disk was last asked to write
+};
+
+std::unique_ptr<Appending> PosixFiles::startAppend(const QString& path, std::int64_t expected) {
+    return std::make_unique<Append>(*this, nativePath(path), expected);
 }
 
 void PosixFiles::guardAppends(const QString& folder) {

@@ -15,7 +15,9 @@ public:
 
     QByteArray read(const QString& path, std::int64_t maxBytes) override;
     void replace(const QString& path, const QByteArray& content) override;
-    void append(const QString& path, const QByteArray& bytes) override;
+    // One append at a time: the record notes a single append.
+    std::unique_ptr<Appending> startAppend(const QString& path,
+                                           std::int64_t expected = -1) override;
     void guardAppends(const QString& folder) override;
     void remove(const QString& path) override;
     std::int64_t size(const QString& path) override;
@@ -23,6 +25,8 @@ public:
     void letGo();
 
 private:
+    class Append;
+
     // Takes back what a failed append left in the file; true once that is on the disk.
     bool takeBack(int fd, const QByteArray& native, bool created, std::int64_t length);
 

@@ -163,6 +163,30 @@ void prepareRoom(QByteArray& out, qsizetype length) {
 #endif
 }
 
+// Gathers a transfer into one block of bytes, with room for what the owner announced
+// reserved at the start.
+class Collector final : public TextReceiver {
+public:
+    void expect(qsizetype atLeast) override {
+        m_expected = std::max(m_expected, atLeast);
+        m_bytes.reserve(m_expected);
+    }
+    void receive(const char* data, qsizetype size) override {
+        prepareRoom(m_bytes, size);
+        m_bytes.append(data, size);
+    }
+    QByteArray take() {
+        // An owner that announced far more than it sent would leave us holding the space.
+        if (m_expected > m_bytes.size() + m_bytes.size() / 4 + 65536)
+            m_bytes.squeeze();
+        return std::move(m_bytes);
+    }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_expected = 0;
+};
+
 [[noreturn]] void unavailable() {
     throw HostError(ErrorNumber::ClipboardUnavailable);
 }
@@ -447,15 +471,19 @@ struct X11Clipboard::Session {
     struct Chunk {
         xcb_atom_t type = XCB_NONE;
         qsizetype length = 0;
+        uint32_t announced = 0; // an INCR property's announced size
     };
 
-    // Appends the value of `prop` on our window to `out` and deletes it. Past `limit` bytes
-    // in all, the property is deleted unread and the transfer refused.
-    Chunk take(xcb_atom_t prop, qsizetype limit, QByteArray& out) {
+    // Hands the value of `prop` on our window to `into` and deletes it; `received` counts the
+    // bytes of the transfer so far. Past `limit` bytes in all, the property is deleted unread
+    // and the transfer refused. The value of an INCR property (the first one of a transfer
+    // may be) is no data: only its announced size is taken.
+    Chunk take(xcb_atom_t prop, qsizetype limit, qsizetype& received, TextReceiver& into,
+               bool first = false) {
         Chunk chunk;
         uint32_t offset = 0; // in 32-bit units, as the protocol counts
         for (;;) {
-            const qsizetype room = limit - out.size();
+            const qsizetype room = limit - received;
             const auto units = static_cast<uint32_t>(room / 4 + 1);
             xcb_generic_error_t* error = nullptr;
             Owned<xcb_get_property_reply_t> reply{
@@ -467,15 +495,23 @@ struct X11Clipboard::Session {
             if (!reply)
                 unavailable();
             const int length = xcb_get_property_value_length(reply.get());
+            const auto* value = static_cast<const char*>(xcb_get_property_value(reply.get()));
+            chunk.type = reply->type;
+            if (first && offset == 0 && reply->type == atoms[kIncr]) {
+                if (length >= 4)
+                    std::memcpy(&chunk.announced, value, sizeof chunk.announced);
+                return chunk;
+            }
             if (length > room) {
                 xcb_delete_property(connection, window, prop);
                 xcb_flush(connection);
                 unavailable();
             }
-            prepareRoom(out, length);
-            out.append(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+            if (first && offset == 0)
+                into.expect(length + qsizetype(reply->bytes_after));
+            into.receive(value, length);
+            received += length;
             transferDeadline += kTimePerByte * length;
-            chunk.type = reply->type;
             chunk.length += length;
             if (reply->bytes_after == 0)
                 return chunk;
@@ -483,8 +519,9 @@ struct X11Clipboard::Session {
         }
     }
 
-    // The owner's data for `target`, at most `limit` bytes, exactly as delivered.
-    QByteArray fetch(xcb_atom_t target, qsizetype limit) {
+    // The owner's data for `target`, at most `limit` bytes, exactly as delivered, handed to
+    // `into` as it arrives; returns its length.
+    qsizetype fetch(xcb_atom_t target, qsizetype limit, TextReceiver& into) {
         transferDeadline = Clock::now() + kPatience;
         const quint64 requestGeneration = generation;
         const xcb_atom_t prop = property();
@@ -508,26 +545,29 @@ struct X11Clipboard::Session {
         if (delivered == XCB_NONE)
             unavailable(); // refused
 
-        QByteArray data;
-        const xcb_atom_t type = take(delivered, limit, data).type;
-        if (type == XCB_NONE)
+        qsizetype received = 0;
+        const Chunk first = take(delivered, limit, received, into, true);
+        if (first.type == XCB_NONE)
             unavailable(); // announced, but nothing was stored
-        if (type != atoms[kIncr])
-            return data;
-        uint32_t announced = 0;
-        if (data.size() >= 4)
-            std::memcpy(&announced, data.constData(), sizeof announced);
-        return fetchIncrementally(requestGeneration, delivered, limit, announced);
+        if (first.type != atoms[kIncr])
+            return received;
+        into.expect(std::min<qsizetype>(first.announced, limit));
+        fetchIncrementally(requestGeneration, delivered, limit, received, into);
+        return received;
+    }
+
+    // The owner's data for `target` as one block of bytes.
+    QByteArray fetch(xcb_atom_t target, qsizetype limit) {
+        Collector collected;
+        fetch(target, limit, collected);
+        return collected.take();
     }
 
     // The INCR protocol: the owner writes one chunk at a time into our property and waits
     // for us to delete it; an empty chunk ends the transfer. Deleting the INCR property
     // (done by take) asked for the first chunk.
-    QByteArray fetchIncrementally(quint64 requestGeneration, xcb_atom_t prop, qsizetype limit,
-                                  uint32_t announced) {
-        QByteArray data;
-        const qsizetype expected = std::min<qsizetype>(announced, limit);
-        data.reserve(expected);
+    void fetchIncrementally(quint64 requestGeneration, xcb_atom_t prop, qsizetype limit,
+                            qsizetype& received, TextReceiver& into) {
         try {
             for (;;) {
                 Failure failure{};
@@ -546,18 +586,16 @@ struct X11Clipboard::Session {
                     abandon(requestGeneration, failure);
                 // A property that is not there is no chunk (a notice from earlier); an
                 // empty one is the end.
-                const Chunk chunk = take(prop, limit, data);
+                const Chunk chunk = take(prop, limit, received, into);
                 if (chunk.type != XCB_NONE && chunk.length == 0)
                     break;
             }
-        } catch (const HostError&) {
+        } catch (...) {
+            // Given up in the middle (also when the receiver could not take a chunk): what the
+            // owner still sends goes to a property we no longer read.
             retireProperty();
             throw;
         }
-        // An owner that announced far more than it sent would leave us holding the space.
-        if (expected > data.size() + data.size() / 4 + 65536)
-            data.squeeze();
-        return data;
     }
 
     // The owner's targets, asked once per generation; empty when it did not tell.
@@ -736,6 +774,12 @@ bool X11Clipboard::hasFormat(ClipFormat format) {
 }
 
 QByteArray X11Clipboard::text() {
+    Collector collected;
+    readText(collected);
+    return collected.take();
+}
+
+void X11Clipboard::readText(TextReceiver& into) {
     Session& s = *m_session;
     const TakeInQueued after{s};
     s.requireOwner();
@@ -743,7 +787,10 @@ QByteArray X11Clipboard::text() {
         const QMimeData* data = ownMimeData();
         if (!data || !data->hasText())
             unavailable();
-        return data->text().toUtf8();
+        const QByteArray text = data->text().toUtf8();
+        into.expect(text.size());
+        into.receive(text.constData(), text.size());
+        return;
     }
     if (s.unresponsive())
         unavailable();
@@ -751,13 +798,12 @@ QByteArray X11Clipboard::text() {
     if (target == XCB_NONE)
         unavailable();
     const xcb_window_t from = s.owner;
-    QByteArray text = s.fetch(target, kTextLimit);
+    s.lastTextOwner = XCB_NONE;
+    s.lastTextLength = s.fetch(target, kTextLimit, into);
     s.lastTextOwner = from;
-    s.lastTextLength = text.size();
-    return text;
 }
 
-std::optional<QByteArray> X11Clipboard::freshText() {
+bool X11Clipboard::freshText(TextReceiver& into) {
     Session& s = *m_session;
     {
         const TakeInQueued after{s};
@@ -765,7 +811,7 @@ std::optional<QByteArray> X11Clipboard::freshText() {
         if (s.retaken() && s.owner == s.lastTextOwner && s.lastTextLength >= kRereadAbove) {
             const auto now = Clock::now();
             if (now < s.nextReread)
-                return std::nullopt;
+                return false;
             s.nextReread = now + s.rereadGap;
             s.rereadGap = std::min(s.rereadGap * 2, kLongestReread);
         } else {
@@ -773,7 +819,8 @@ std::optional<QByteArray> X11Clipboard::freshText() {
             s.rereadGap = kFirstReread;
         }
     }
-    return text();
+    readText(into);
+    return true;
 }
 
 QImage X11Clipboard::picture() {

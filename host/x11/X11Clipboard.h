@@ -26,7 +26,7 @@ public:
 
     bool hasFormat(ClipFormat format) override;
     QByteArray text() override;
-    std::optional<QByteArray> freshText() override;
+    bool freshText(TextReceiver& into) override;
     QImage picture() override;
     void clear() override;
     bool followsOwner() const override;
@@ -37,6 +37,7 @@ public:
     struct Session;
 
 private:
+    void readText(TextReceiver& into);
     explicit X11Clipboard(std::unique_ptr<Session> session);
 
     std::unique_ptr<Session> m_session;

@@ -195,6 +195,16 @@ struct Leftover {
         ASSERT_TRUE(note.begin(native(to), statOf(to), capture.size()));
     }
     void noteAppend() { noteAppend(file, record); }
+    // The record of an append whose length is not known when it starts, the capture written,
+    // and the record told its length once the capture is whole (`settled`) or not.
+    void noteAppendOfUnknownLength(const QByteArray& written, bool settled) {
+        host::AppendRecord note(native(record), {});
+        ASSERT_TRUE(note.begin(native(file), statOf(file), -1));
+        appendRaw(file, written);
+        if (settled) {
+            ASSERT_TRUE(note.settle(written.size()));
+        }
+    }
     QByteArray torn() const { return capture.left(capture.size() / 2); }
     void replaceRecord(const QByteArray& content) {
         QFile::remove(record);
@@ -246,6 +256,16 @@ const LeftoverCase kLeftoverCases[] = {
          l.noteAppend();
          appendRaw(l.file, l.capture);
      },
+     [](const Leftover& l) {
+         return "old\r\n" + l.capture;
+     }},
+    {"a torn piece of an append of unknown length is cut off, however long", "old\r\n",
+     [](Leftover& l) { l.noteAppendOfUnknownLength(l.capture.repeated(1000), false); },
+     [](const Leftover&) {
+         return QByteArray("old\r\n");
+     }},
+    {"an append of unknown length, told its length once whole, stays", "old\r\n",
+     [](Leftover& l) { l.noteAppendOfUnknownLength(l.capture, true); },
      [](const Leftover& l) {
          return "old\r\n" + l.capture;
      }},

@@ -205,7 +205,7 @@ TEST_F(MainWindow, StartsWithPrintSelectedEmptyStatusAndFocusOnMinimize) {
     EXPECT_TRUE(window.Option1->isChecked());
     EXPECT_TRUE(window.Text3->toPlainText().isEmpty());
     EXPECT_TRUE(window.Text5->toPlainText().isEmpty());
-    EXPECT_EQ(window.Text1.text, QByteArray("Text1"));
+    EXPECT_TRUE(window.Text1.is("Text1"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("CAPTORIX"));
     EXPECT_TRUE(window.isVisible());
     QApplication::setActiveWindow(&window);

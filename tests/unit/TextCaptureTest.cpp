@@ -126,7 +126,7 @@ TEST_F(Tick, IgnoresEachClipboardFailureAndGoesOnWithTheNextStep) {
     view.option = OutputOption::BothPrintAndSave;
     for (const Case& c : cases) {
         QFile::remove(settings.textCaptureFile);
-        Text1.text = "Text1";
+        Text1.remember("Text1");
         clipboard.log.clear();
         clipboard.failing = {QString::fromLatin1(c.failing)};
         clipboard.setText("some text");
@@ -173,7 +173,7 @@ TEST_F(Tick, AppendsEachNewTextOnceWithCrLf) {
                                      "nul\0inside\xff\r\n\r\n",
                                      45));
     EXPECT_EQ(view.text3, settings.textCaptureFile);
-    EXPECT_EQ(Text1.text, QByteArray(""));
+    EXPECT_TRUE(Text1.is(""));
 }
 
 TEST_F(Tick, ThePollTimerIsPausedWhileTheFileIsOpen) {
@@ -207,7 +207,7 @@ TEST_F(Tick, AFailedAppendAsksAndNoEndsTheProgram) {
 TEST_F(Tick, AFailedAppendAnsweredYesLosesNothing) {
     const QString newFile = dir.file(QStringLiteral("chosen.txt"));
     settings.textCaptureFile = dir.file(QStringLiteral("missing/screen.TXT"));
-    Text1.text = "before";
+    Text1.remember("before");
     clipboard.setText("keep me");
     boxes.answer(host::answer::Yes);
     bool restoredBeforeQuestion = false;
@@ -233,7 +233,7 @@ TEST_F(Tick, AFailedAppendAnsweredYesLosesNothing) {
     // what it was, so the next tick captures it into the chosen file.
     EXPECT_EQ(clipboard.log.back(), QStringLiteral("text"));
     EXPECT_FALSE(clipboard.empty());
-    EXPECT_EQ(Text1.text, QByteArray("before"));
+    EXPECT_TRUE(Text1.is("before"));
     EXPECT_TRUE(view.text3.isEmpty());
 
     watcher.tick();
@@ -253,7 +253,7 @@ TEST_F(Tick, AnAppendThatFailsHalfWayLeavesTheFileAsItWas) {
         QFile::remove(settings.textCaptureFile);
         if (c.before)
             TempDir::write(settings.textCaptureFile, *c.before);
-        Text1.text = "Text1";
+        Text1.remember("Text1");
         clipboard.setText("a capture longer than the room left on the disk");
         boxes.answer(host::answer::Yes);
         {

@@ -1,0 +1,99 @@
+#include "capture/TextIntake.h"
+
+#include <algorithm>
+#include <cstring>
+
+TextIntake::TextIntake(const RememberedText& remembered, StartAppend startAppend)
+    : m_remembered(remembered), m_startAppend(std::move(startAppend)) {}
+
+void TextIntake::expect(qsizetype atLeast) {
+    // An owner announces at least what it sends: more than the remembered text's length is
+    // another text.
+    if (atLeast > m_remembered.length())
+        m_differs = true;
+    // Room for the whole line (CR LF included) where the text is held to its end, and for
+    // the part held before it goes on to the file where it differs.
+    const qsizetype room = m_differs ? std::min(atLeast, kStreamFrom) : atLeast;
+    if (m_length == 0 && !m_appending && room > m_held.capacity())
+        m_held.reserve(room + 2);
+}
+
+void TextIntake::receive(const char* data, qsizetype size) {
+    m_hash.add(data, size);
+    if (!m_differs)
+        noteDifference(data, size);
+    m_length += size;
+    if (m_appending) {
+        try {
+            m_appending->write(data, size);
+        } catch (const host::HostError& error) {
+            // Taken back already; the rest is only counted, and the failure told at the end.
+            m_failure = error;
+            m_appending.reset();
+        }
+        return;
+    }
+    if (m_failure)
+        return;
+    m_held.append(data, size);
+    if (m_differs && m_held.size() >= kStreamFrom)
+        startStreaming();
+}
+
+void TextIntake::noteDifference(const char* data, qsizetype size) {
+    if (m_length + size > m_remembered.length()) {
+        m_differs = true;
+        return;
+    }
+    // The beginning of a text kept whole can be compared as it arrives; a longer one only by
+    // its hash at the end.
+    if (m_remembered.exact() &&
+        std::memcmp(m_remembered.bytes().constData() + m_length, data, size_t(size)) != 0)
+        m_differs = true;
+}
+
+void TextIntake::startStreaming() {
+    try {
+        m_appending = m_startAppend(-1);
+        m_appending->write(m_held.constData(), m_held.size());
+    } catch (const host::HostError& error) {
+        m_failure = error;
+        m_appending.reset();
+    }
+    m_held = QByteArray();
+}
+
+bool TextIntake::sameAsRemembered() const {
+    if (m_differs || m_length != m_remembered.length())
+        return false;
+    // Not differing by now, a text kept whole matched byte for byte.
+    return m_remembered.exact() || m_hash.value() == m_remembered.hash();
+}
+
+void TextIntake::finish() {
+    if (m_failure)
+        throw *m_failure;
+    if (m_appending) {
+        m_appending->write("\r\n", 2);
+        m_appending->finish();
+        m_appending.reset();
+        return;
+    }
+    // The line is the text itself with CR LF added in the room kept for them, and the text
+    // is what is left when they are cut off again.
+    m_held.append("\r\n", 2);
+    try {
+        const std::unique_ptr<host::Appending> appending = m_startAppend(m_held.size());
+        appending->write(m_held.constData(), m_held.size());
+        appending->finish();
+    } catch (...) {
+        m_held.chop(2);
+        throw;
+    }
+    m_held.chop(2);
+}
+
+void TextIntake::rememberIn(RememberedText& remembered) {
+    remembered.remember(m_length, m_hash.value(), std::move(m_held));
+    m_held = QByteArray();
+}

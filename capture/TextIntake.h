@@ -1,0 +1,56 @@
+#pragma once
+
+#include "capture/RememberedText.h"
+#include "capture/TextHash.h"
+#include "host/Clipboard.h"
+#include "host/Files.h"
+#include "host/HostError.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Takes the clipboard's text in for the text capture as it arrives, counted and hashed, so
+// that it can be compared with the remembered text and remembered in its place without
+// being kept. A long text that is known to differ from the remembered one before its end
+// (it is longer, or its beginning differs) goes on to the file while it still arrives; any
+// other text is held until its end, when the comparison can be made, and goes to the file
+// only then. A text that turns out to be the remembered one leaves the file as it was.
+class TextIntake final : public host::TextReceiver {
+public:
+    // Starts the append to the text capture file; `expected` bytes, when known (-1 when not).
+    using StartAppend = std::function<std::unique_ptr<host::Appending>(std::int64_t expected)>;
+
+    TextIntake(const RememberedText& remembered, StartAppend startAppend);
+
+    void expect(qsizetype atLeast) override;
+    void receive(const char* data, qsizetype size) override;
+
+    // Whether the text taken in is the remembered text.
+    bool sameAsRemembered() const;
+    // Completes the line in the file: the text, then CR LF, on the disk. Raises the host's
+    // error when the file could not be opened, written or flushed; the file is as it was then.
+    void finish();
+    // The text taken in becomes the remembered text.
+    void rememberIn(RememberedText& remembered);
+
+private:
+    // A text known to differ goes on to the file once it is longer than a text kept whole.
+    static constexpr qsizetype kStreamFrom = RememberedText::kExactUpTo + 1;
+
+    void noteDifference(const char* data, qsizetype size);
+    void startStreaming();
+
+    const RememberedText& m_remembered;
+    StartAppend m_startAppend;
+    TextHash m_hash;
+    qsizetype m_length = 0;
+    bool m_differs = false;
+    QByteArray m_held;
+    // Once the text goes to the file as it arrives: the append, or why it failed.
+    std::unique_ptr<host::Appending> m_appending;
+    std::optional<host::HostError> m_failure;
+};
