@@ -21,56 +21,91 @@ const QString kFailureQuestion =
 
 TextCapture::TextCapture(host::Host& host, Settings& settings, CaptureView& view,
                          RememberedText& Text1, PollTimer& Timer1,
-                         std::function<void()> chooseTextFile)
+                         std::function<bool()> chooseTextFile)
     : m_host(host), m_settings(settings), m_view(view), m_Text1(Text1), m_Timer1(Timer1),
       m_chooseTextFile(std::move(chooseTextFile)) {}
 
-TickStep TextCapture::run() {
-    TextIntake intake(m_Text1, [this](std::int64_t expected) {
+TextIntake TextCapture::newIntake() {
+    return TextIntake(m_Text1, [this](std::int64_t expected) {
         return m_host.files.startAppend(m_settings.textCaptureFile, expected);
     });
+}
+
+bool TextCapture::takeIn(TextIntake& intake) {
     try {
-        if (!m_host.clipboard.hasFormat(host::ClipFormat::Text))
-            return TickStep::Continue;
         // Nothing, when the owner offers again the very text read last: that one has been
         // compared with the remembered text already.
-        if (!m_host.clipboard.freshText(intake))
-            return TickStep::Continue;
+        return m_host.clipboard.hasFormat(host::ClipFormat::Text) &&
+               m_host.clipboard.freshText(intake);
     } catch (const host::HostError&) {
         // The clipboard is busy or its owner does not answer: nothing to capture now, and
         // nothing of it stays in the file.
-        return TickStep::Continue;
+        return false;
     } catch (const std::bad_alloc&) {
         // Too little memory to take the text in: it cannot be captured now.
-        return TickStep::Continue;
+        return false;
     }
-    if (intake.sameAsRemembered())
-        return TickStep::Continue;
+}
 
-    // Remembered once it is in the file: after a failed write the text still on the clipboard
-    // is new, and is captured once a file that can be written has been chosen.
-    m_Timer1.stop();
+bool TextCapture::write(TextIntake& intake) {
     try {
         intake.finish();
+        return true;
     } catch (const host::HostError&) {
-        return failed();
+        return false;
+    }
+}
+
+void TextCapture::captured(TextIntake& intake) {
+    intake.rememberIn(m_Text1);
+    m_view.showAppendedTextFile(m_settings.textCaptureFile);
+}
+
+TickStep TextCapture::run() {
+    TextIntake intake = newIntake();
+    if (!takeIn(intake) || intake.sameAsRemembered())
+        return TickStep::Continue;
+
+    // Remembered once it is in the file: a text that could not be written is offered to the
+    // file the user chooses next.
+    m_Timer1.stop();
+    try {
+        if (!write(intake))
+            return failed(intake);
     } catch (const std::bad_alloc&) {
         m_Timer1.start();
         return TickStep::Continue;
     }
-    intake.rememberIn(m_Text1);
-    m_view.showAppendedTextFile(m_settings.textCaptureFile);
+    captured(intake);
     m_Timer1.start();
     return TickStep::Captured;
 }
 
-TickStep TextCapture::failed() {
+TickStep TextCapture::failed(TextIntake& intake) {
     m_view.restoreWindow();
     const int reply =
         m_host.messageBox.show(kFailureQuestion, host::style::YesNoQuestion, identity::productName);
     if (reply == host::answer::No)
         m_host.program.endNow();
-    m_chooseTextFile();
+    // The text goes to the file chosen now, read again from the clipboard, which still holds
+    // it. Without a file chosen, or when the one chosen cannot be written either, the text
+    // counts as taken: it is the remembered text, and is not asked about again. Either way
+    // the tick ends here, as after any failure question.
+    bool done = false;
+    if (m_chooseTextFile()) {
+        TextIntake again = newIntake();
+        if (takeIn(again)) {
+            try {
+                done = again.sameAsRemembered() || write(again);
+            } catch (const std::bad_alloc&) {
+                done = false;
+            }
+            if (done && !again.sameAsRemembered())
+                captured(again);
+        }
+    }
+    if (!done)
+        intake.rememberIn(m_Text1);
     m_Timer1.start();
     return TickStep::TickEnded;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/TextIntake.h"
 #include "capture/TickStep.h"
 
 #include <functional>
@@ -16,20 +17,26 @@ struct Host;
 class TextCapture final {
 public:
     // chooseTextFile: the command that picks another text capture file, opened from the
-    // failure question.
+    // failure question; true when a file was chosen.
     TextCapture(host::Host& host, Settings& settings, CaptureView& view, RememberedText& Text1,
-                PollTimer& Timer1, std::function<void()> chooseTextFile);
+                PollTimer& Timer1, std::function<bool()> chooseTextFile);
 
     // Captured when the clipboard's text was new and is in the file now.
     TickStep run();
 
 private:
-    TickStep failed();
+    TextIntake newIntake();
+    // Takes the clipboard's text in; false when there is none to take now.
+    bool takeIn(TextIntake& intake);
+    // Puts the text taken in into the file; false when that failed.
+    bool write(TextIntake& intake);
+    void captured(TextIntake& intake);
+    TickStep failed(TextIntake& intake);
 
     host::Host& m_host;
     Settings& m_settings;
     CaptureView& m_view;
     RememberedText& m_Text1;
     PollTimer& m_Timer1;
-    std::function<void()> m_chooseTextFile;
+    std::function<bool()> m_chooseTextFile;
 };

@@ -38,23 +38,23 @@ void DefaultTextFile::stepFailed(const host::HostError& error) {
     m_host.messageBox.show(error.text(), host::style::Ok);
 }
 
-void DefaultTextFile::ctdd_Click() {
+bool DefaultTextFile::ctdd_Click() {
     m_CommonDialog1.DialogTitle = QStringLiteral("Save As");
 
     // The settings are read step by step, each step failing on its own.
     settings_file::Reader reader;
     if (!attempt([&] { reader.open(m_host.files, m_settings.paths().settingsFile); }))
-        return;
+        return false;
     if (!attempt([&] { m_settings.bitmapBaseName = reader.readValue(); }))
-        return;
+        return false;
     if (!attempt([&] { m_settings.textCaptureFile = reader.readValue(); }))
-        return;
+        return false;
     reader.close();
 
     m_CommonDialog1.FileName = m_settings.textCaptureFile;
     m_CommonDialog1.Filter = QStringLiteral("Text (*.txt)|*.txt");
     if (!attempt([&] { m_CommonDialog1.ShowSave(); }))
-        return;
+        return false;
 
     const QString candidate =
         m_CommonDialog1.FileName.isEmpty() ? m_settings.textCaptureFile : m_CommonDialog1.FileName;
@@ -66,4 +66,5 @@ void DefaultTextFile::ctdd_Click() {
         // Not retried: the choice holds for this run, and the user learns it was not kept.
         m_host.messageBox.show(error.text(), host::style::Ok);
     }
+    return true;
 }

@@ -14,7 +14,9 @@ class DefaultTextFile final {
 public:
     DefaultTextFile(host::Host& host, Settings& settings, host::CommonDialog& CommonDialog1);
 
-    void ctdd_Click();
+    // true once a file was chosen in the dialog (kept or not); false when the dialog was
+    // cancelled or never opened.
+    bool ctdd_Click();
 
 private:
     // Runs one step; false when the user cancelled and the command has to end.

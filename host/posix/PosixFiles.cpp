@@ -95,7 +95,7 @@ void failWritesPastTheSizeLimit() {
 
 // A large write goes in pieces of this size, each sent on to the disk as soon as it is
 // written, so that the flush at the end waits only for the last of them.
-constexpr std::int64_t kWritebackPiece = std::int64_t(8) << 20;
+constexpr std::int64_t kWritebackPiece = std::int64_t(2) << 20;
 
 // Asks the kernel to start writing the `length` bytes just written out to the disk, without
 // waiting for it; only a hint, where the system has one.

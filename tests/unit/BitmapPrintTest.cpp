@@ -277,6 +277,7 @@ protected:
     RememberedText Text1;
     PollTimer Timer1;
     TextCapture text{host, settings, view, Text1, Timer1, [] {
+                         return false;
                      }};
     BitmapSave save{host, settings, view, [] {
                     }};

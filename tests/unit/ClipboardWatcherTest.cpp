@@ -26,6 +26,7 @@ protected:
     TextCapture text{host, settings, view, Text1, Timer1, [this] {
                          if (onChoose)
                              onChoose();
+                         return false;
                      }};
     BitmapSave save{host, settings, view, [] {
                     }};

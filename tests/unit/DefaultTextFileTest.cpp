@@ -62,7 +62,7 @@ TEST_F(ChangeTextFile, TakesTheChosenNameExactlyAndKeepsTheBitmapBaseName) {
     for (const Case& c : cases) {
         writeSettings(base + "\r\n" + text + "\r\n");
         dialogs.answer(c.chosen);
-        command.ctdd_Click();
+        EXPECT_TRUE(command.ctdd_Click()) << c.name;
         ASSERT_FALSE(dialogs.requests.isEmpty());
         const host::FileDialogRequest& shown = dialogs.requests.back();
         EXPECT_EQ(shown.action, host::DialogAction::SaveAs) << c.name;
@@ -87,7 +87,7 @@ TEST_F(ChangeTextFile, TakesOverAValueChangedInTheFileByHand) {
 TEST_F(ChangeTextFile, CancelChangesNothing) {
     dialogs.cancel();
     files.log.clear();
-    command.ctdd_Click();
+    EXPECT_FALSE(command.ctdd_Click());
     EXPECT_EQ(settings.textCaptureFile, text);
     EXPECT_EQ(settingsOnDisk(), base + "\r\n" + text + "\r\n");
     EXPECT_TRUE(files.log.filter(QStringLiteral("replace")).isEmpty());

@@ -469,7 +469,8 @@ TEST_F(DeleteFiles, ADeletedTextFileIsCreatedAgainByTheNextCapture) {
     RememberedText Text1;
     PollTimer Timer1;
     TextCapture text{host, settings, view, Text1, Timer1, [] {
-                         FAIL() << "no failure expected";
+                         ADD_FAILURE() << "no failure expected";
+                         return false;
                      }};
     ClipboardWatcher watcher{clipboard, view, text, Timer1,
                              ClipboardWatcher::Steps{[] { return TickStep::Continue; },

@@ -10,6 +10,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -28,13 +29,13 @@ protected:
     RememberedText Text1;
     PollTimer Timer1;
     int chooseCalls = 0;
-    std::function<void()> onChoose;
+    // The naming dialog: true when a file was chosen in it.
+    std::function<bool()> onChoose;
     TickStep saveResult = TickStep::Continue;
 
     TextCapture text{host, settings, view, Text1, Timer1, [this] {
                          ++chooseCalls;
-                         if (onChoose)
-                             onChoose();
+                         return onChoose && onChoose();
                      }};
     ClipboardWatcher watcher{clipboard, view, text, Timer1,
                              ClipboardWatcher::Steps{[this] {
@@ -222,6 +223,7 @@ TEST_F(Tick, AFailedAppendAnsweredYesLosesNothing) {
         EXPECT_EQ(clipboard.log.size(), logged);
         timerDuringDialog = Timer1.isActive();
         settings.textCaptureFile = newFile;
+        return true;
     };
 
     watcher.tick();
@@ -229,18 +231,58 @@ TEST_F(Tick, AFailedAppendAnsweredYesLosesNothing) {
     EXPECT_EQ(chooseCalls, 1);
     EXPECT_EQ(timerDuringDialog, std::optional<bool>(false));
     EXPECT_TRUE(Timer1.isActive());
-    // The tick ended at the question: the clipboard keeps the text, the remembered text is
-    // what it was, so the next tick captures it into the chosen file.
-    EXPECT_EQ(clipboard.log.back(), QStringLiteral("text"));
+    // The text went to the chosen file at once; the tick ended at the question, so the
+    // clipboard is emptied by the next one, which finds the text remembered.
+    EXPECT_EQ(TempDir::readAll(newFile), QByteArray("keep me\r\n"));
+    EXPECT_EQ(view.text3, newFile);
+    EXPECT_TRUE(Text1.is("keep me"));
     EXPECT_FALSE(clipboard.empty());
-    EXPECT_TRUE(Text1.is("before"));
-    EXPECT_TRUE(view.text3.isEmpty());
 
     watcher.tick();
     EXPECT_EQ(TempDir::readAll(newFile), QByteArray("keep me\r\n"));
-    EXPECT_EQ(view.text3, newFile);
     EXPECT_TRUE(clipboard.empty());
     EXPECT_EQ(boxes.shown.size(), 1);
+}
+
+TEST_F(Tick, AFailedTextWithNoFileToGoToIsRememberedAndNotAskedAboutAgain) {
+    struct Case {
+        const char* name;
+        std::function<bool()> dialog;
+    };
+    const QString unwritable = dir.file(QStringLiteral("missing/screen.TXT"));
+    const Case cases[] = {
+        {"the naming dialog cancelled",
+         [] {
+             return false;
+         }},
+        {"a file chosen that cannot be written either",
+         [&] {
+             settings.textCaptureFile = dir.file(QStringLiteral("also missing/chosen.txt"));
+             return true;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.textCaptureFile = unwritable;
+        Text1.remember("before");
+        boxes.shown.clear();
+        chooseCalls = 0;
+        clipboard.setText("no place for me");
+        boxes.answer(host::answer::Yes);
+        onChoose = c.dialog;
+
+        watcher.tick();
+        EXPECT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(chooseCalls, 1);
+        EXPECT_TRUE(Text1.is("no place for me"));
+        EXPECT_TRUE(Timer1.isActive());
+        // Polling goes on: the next tick finds the remembered text, asks nothing and empties
+        // the clipboard.
+        watcher.tick();
+        EXPECT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(clipboard.empty());
+        EXPECT_FALSE(QFileInfo::exists(settings.textCaptureFile));
+    }
 }
 
 TEST_F(Tick, AnAppendThatFailsHalfWayLeavesTheFileAsItWas) {
