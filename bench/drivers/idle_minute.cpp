@@ -19,6 +19,8 @@
 #include <QJsonObject>
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
 
 QJsonObject describe(const bench::ProcessSample& before, const bench::ProcessSample& after) {
@@ -58,17 +60,23 @@ int main(int argc, char** argv) {
     bench::Measure memory(QStringLiteral("idle_rss_copyq"), QStringLiteral("idle: resident memory"),
                           QStringLiteral("MB"), QStringLiteral("CopyQ"),
                           {bench::BarKind::RatioAtMost, 0.5, QStringLiteral("at most 0.5x")});
+    bench::Measure privateMemory(QStringLiteral("idle_uss_copyq"),
+                                 QStringLiteral("idle: private memory (USS)"), QStringLiteral("MB"),
+                                 QStringLiteral("CopyQ"));
     bench::Measure memoryXcb(QStringLiteral("idle_rss"),
                              QStringLiteral("idle: resident memory, beside xcb_poll"),
                              QStringLiteral("MB"), QStringLiteral("xcb_poll"));
     cpuVsXcb.note = cpuVsCopyq.note =
         window + QStringLiteral(", on-CPU time of all threads (schedstat)");
     memory.note = window + QStringLiteral(", CopyQ: server + monitor, pages counted once");
+    privateMemory.note =
+        window + QStringLiteral(", pages no other process maps (smaps_rollup); CopyQ: server + "
+                                "monitor summed");
     memoryXcb.note = window;
 
     auto watch = bench::SelectionWatch::connect();
     if (!watch || !watch->waitEmpty(std::chrono::seconds(5))) {
-        for (const auto* m : {&cpuVsXcb, &cpuVsCopyq, &memory, &memoryXcb})
+        for (const auto* m : {&cpuVsXcb, &cpuVsCopyq, &memory, &privateMemory, &memoryXcb})
             results.unavailable(*m, QStringLiteral("the clipboard is not empty"));
         return results.write(out) ? 0 : 1;
     }
@@ -79,7 +87,7 @@ int main(int argc, char** argv) {
     bool copyqMissing = false;
     auto copyq = bench::Copyq::start(copyqWhy, copyqMissing);
     if (!program || !reference || !program->waitCaptorixStarted()) {
-        for (const auto* m : {&cpuVsXcb, &cpuVsCopyq, &memory, &memoryXcb})
+        for (const auto* m : {&cpuVsXcb, &cpuVsCopyq, &memory, &privateMemory, &memoryXcb})
             results.unavailable(*m, QStringLiteral("the programs did not start"));
         return results.write(out) ? 0 : 1;
     }
@@ -97,6 +105,10 @@ int main(int argc, char** argv) {
     const auto r1 = bench::sampleProcesses(referencePids);
     const auto c1 = bench::sampleProcesses(copyqPids);
     const std::int64_t copyqServerKb = copyqUp ? bench::residentKb(copyq->serverPid()) : -1;
+    const std::int64_t programPrivateKb = bench::privateKb(program->pid());
+    std::int64_t copyqPrivateKb = 0;
+    for (const std::int64_t pid : copyqPids)
+        copyqPrivateKb += std::max<std::int64_t>(bench::privateKb(pid), 0);
     const bool clipboardStayedEmpty =
         !watch->owned() && !QFile::exists(program->file(QStringLiteral("screen.TXT")));
     const bool alive = program->running() && reference->running();
@@ -120,7 +132,7 @@ int main(int argc, char** argv) {
     if (!alive || !clipboardStayedEmpty) {
         const QString why = alive ? QStringLiteral("the clipboard did not stay empty")
                                   : QStringLiteral("a program ended during the window");
-        for (const auto* m : {&cpuVsXcb, &cpuVsCopyq, &memory, &memoryXcb})
+        for (const auto* m : {&cpuVsXcb, &cpuVsCopyq, &memory, &privateMemory, &memoryXcb})
             results.unavailable(*m, why);
         return results.write(out) ? 0 : 1;
     }
@@ -130,12 +142,16 @@ int main(int argc, char** argv) {
     cpuVsXcb.reference = double(bench::cpuNsBetween(r0, r1)) * perMinute;
     memory.program = memoryXcb.program = double(p1.rssKb) / 1024;
     memoryXcb.reference = double(r1.rssKb) / 1024;
+    privateMemory.program = double(programPrivateKb) / 1024;
     results.add(cpuVsXcb);
     results.add(memoryXcb);
     if (!copyqUp) {
         results.withoutReference(cpuVsCopyq, copyqWhy, copyqMissing);
         results.withoutReference(memory, copyqWhy, copyqMissing);
+        results.withoutReference(privateMemory, copyqWhy, copyqMissing);
     } else {
+        privateMemory.reference = double(copyqPrivateKb) / 1024;
+        results.add(privateMemory);
         cpuVsCopyq.reference = double(bench::cpuNsBetween(c0, c1)) * perMinute;
         const bool distinct = c1.distinctKb >= 0;
         memory.reference = double(distinct ? c1.distinctKb : c1.rssKb) / 1024;

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace bench {
@@ -145,6 +146,26 @@ std::int64_t cpuNsBetween(const ProcessSample& before, const ProcessSample& afte
 
 std::int64_t residentKb(std::int64_t pid) {
     return statusKb(pid, "VmRSS:");
+}
+
+std::int64_t peakResidentKb(std::int64_t pid) {
+    return statusKb(pid, "VmHWM:");
+}
+
+bool resetPeak(std::int64_t pid) {
+    QFile file(QStringLiteral("/proc/%1/clear_refs").arg(pid));
+    return file.open(QIODevice::WriteOnly) && file.write("5") == 1;
+}
+
+std::int64_t privateKb(std::int64_t pid) {
+    const QByteArray rollup = readProc(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    std::int64_t kb = -1;
+    for (const QByteArray& line : rollup.split('\n'))
+        if (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:") ||
+            line.startsWith("Private_Hugetlb:"))
+            kb = std::max<std::int64_t>(kb, 0) +
+                 line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLongLong();
+    return kb;
 }
 
 std::int64_t mainThreadWakeups(std::int64_t pid) {

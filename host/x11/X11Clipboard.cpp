@@ -546,13 +546,20 @@ struct X11Clipboard::Session {
             unavailable(); // refused
 
         qsizetype received = 0;
-        const Chunk first = take(delivered, limit, received, into, true);
-        if (first.type == XCB_NONE)
-            unavailable(); // announced, but nothing was stored
-        if (first.type != atoms[kIncr])
-            return received;
-        into.expect(std::min<qsizetype>(first.announced, limit));
-        fetchIncrementally(requestGeneration, delivered, limit, received, into);
+        try {
+            const Chunk first = take(delivered, limit, received, into, true);
+            if (first.type == XCB_NONE)
+                unavailable(); // announced, but nothing was stored
+            if (first.type != atoms[kIncr])
+                return received;
+            into.expect(std::min<qsizetype>(first.announced, limit));
+            fetchIncrementally(requestGeneration, delivered, limit, received, into);
+        } catch (...) {
+            // Given up in the middle (also when the receiver could not take a piece): what the
+            // owner still sends goes to a property we no longer read.
+            retireProperty();
+            throw;
+        }
         return received;
     }
 
@@ -568,33 +575,25 @@ struct X11Clipboard::Session {
     // (done by take) asked for the first chunk.
     void fetchIncrementally(quint64 requestGeneration, xcb_atom_t prop, qsizetype limit,
                             qsizetype& received, TextReceiver& into) {
-        try {
-            for (;;) {
-                Failure failure{};
-                const Event event = await(
-                    requestGeneration, prop,
-                    [&](const xcb_generic_event_t& e) {
-                        if ((e.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-                            return false;
-                        const auto& notify =
-                            reinterpret_cast<const xcb_property_notify_event_t&>(e);
-                        return notify.window == window && notify.atom == prop &&
-                               notify.state == XCB_PROPERTY_NEW_VALUE;
-                    },
-                    failure);
-                if (!event)
-                    abandon(requestGeneration, failure);
-                // A property that is not there is no chunk (a notice from earlier); an
-                // empty one is the end.
-                const Chunk chunk = take(prop, limit, received, into);
-                if (chunk.type != XCB_NONE && chunk.length == 0)
-                    break;
-            }
-        } catch (...) {
-            // Given up in the middle (also when the receiver could not take a chunk): what the
-            // owner still sends goes to a property we no longer read.
-            retireProperty();
-            throw;
+        for (;;) {
+            Failure failure{};
+            const Event event = await(
+                requestGeneration, prop,
+                [&](const xcb_generic_event_t& e) {
+                    if ((e.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                        return false;
+                    const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(e);
+                    return notify.window == window && notify.atom == prop &&
+                           notify.state == XCB_PROPERTY_NEW_VALUE;
+                },
+                failure);
+            if (!event)
+                abandon(requestGeneration, failure);
+            // A property that is not there is no chunk (a notice from earlier); an
+            // empty one is the end.
+            const Chunk chunk = take(prop, limit, received, into);
+            if (chunk.type != XCB_NONE && chunk.length == 0)
+                break;
         }
     }
 
