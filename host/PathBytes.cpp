@@ -1,5 +1,7 @@
 #include "host/PathBytes.h"
 
+#include <QStringDecoder>
+
 namespace host {
 namespace {
 
@@ -70,8 +72,11 @@ QString pathFromBytes(QByteArrayView bytes) {
         qsizetype length;
         while (at < bytes.size() && (length = sequenceLength(bytes, at)) > 0)
             at += length;
-        if (at > start)
-            text += QString::fromUtf8(bytes.sliced(start, at - start));
+        if (at > start) {
+            // A byte order mark is part of the name like any other character.
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+            text += utf8.decode(bytes.sliced(start, at - start));
+        }
         if (at < bytes.size()) {
             text += QChar(char16_t(kEscapeBase + static_cast<unsigned char>(bytes[at])));
             ++at;
