@@ -216,12 +216,8 @@ private:
 
     // Links inside the help file move to their topic; any other link stays where it is.
     void followLink(const QUrl& link) {
-        const QUrl here = QUrl::fromLocalFile(m_file);
-        const QUrl target = here.resolved(link);
-        // Compared as links both, so that a name a link cannot spell exactly (bytes that are
-        // not UTF-8) still matches itself.
-        const bool inside = target.isLocalFile() &&
-                            cleanPath(target.toLocalFile()) == cleanPath(here.toLocalFile());
+        const QUrl target = QUrl::fromLocalFile(m_file).resolved(link);
+        const bool inside = target.isLocalFile() && cleanPath(target.toLocalFile()) == m_file;
         if (!inside) {
             setNotice(QStringLiteral("This link leads out of the help file and is not "
                                      "followed: %1")
