@@ -2,8 +2,7 @@
 
 #include "host/Files.h"
 #include "host/HostError.h"
-
-#include <QFile>
+#include "host/PathBytes.h"
 
 namespace settings_file {
 namespace {
@@ -29,7 +28,7 @@ bool needsQuotes(const QByteArray& value) {
 QByteArray format(const QStringList& values) {
     QByteArray out;
     for (const QString& value : values) {
-        const QByteArray bytes = QFile::encodeName(value);
+        const QByteArray bytes = host::pathToBytes(value);
         if (needsQuotes(bytes)) {
             QByteArray quoted = bytes;
             quoted.replace('"', "\"\"");
@@ -111,7 +110,7 @@ QString Reader::readValue() {
             pos += (pos + 1 < size && data[pos + 1] == '\n') ? 2 : 1;
     }
     m_pos = pos;
-    return QFile::decodeName(value);
+    return host::pathFromBytes(value);
 }
 
 } // namespace settings_file

@@ -6,6 +6,7 @@
 #include "app/Settings.h"
 #include "host/Host.h"
 #include "host/HostError.h"
+#include "host/PathBytes.h"
 #include "info/HelpContents.h"
 #include "info/Instructions.h"
 
@@ -87,11 +88,11 @@ OutputOption startfrm::outputOption() const {
 }
 
 void startfrm::showAppendedTextFile(const QString& path) {
-    Text3->setPlainText(path);
+    Text3->setPlainText(host::displayedPath(path));
 }
 
 void startfrm::showSavedImageFile(const QString& path) {
-    Text5->setPlainText(path);
+    Text5->setPlainText(host::displayedPath(path));
 }
 
 void startfrm::restoreWindow() {

@@ -45,6 +45,8 @@ bool ProgramRun::launch(const QString& program, const QStringList& args,
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    // The per-user instance lock lives in the temporary folder: one of the run's own.
+    env.insert(QStringLiteral("TMPDIR"), runtime);
     if (!display.isEmpty())
         env.insert(QStringLiteral("DISPLAY"), display);
     for (const QString& key : extra.keys()) {

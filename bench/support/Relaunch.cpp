@@ -49,6 +49,9 @@ void runFromTemporaryCopy(char** argv) {
     }
     ::setenv(kCopyVariable, folder.c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    // The program's per-user instance lock lives in the temporary folder: one of the copy's
+    // own, so that runs at the same time do not take each other for a second instance.
+    ::setenv("TMPDIR", runtime.c_str(), 1);
     ::execv(copy.c_str(), argv);
     std::perror("execv");
     std::exit(1);

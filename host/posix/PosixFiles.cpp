@@ -1,6 +1,7 @@
 #include "host/posix/PosixFiles.h"
 
 #include "host/HostError.h"
+#include "host/PathBytes.h"
 #include "host/posix/CaptureFileOpen.h"
 
 #include <QFile>
@@ -22,7 +23,7 @@ constexpr int kMaxNameBytes = 255;
 
 // The path as the bytes the file system sees; raises for names no file can have.
 QByteArray nativePath(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = pathToBytes(path);
     if (native.isEmpty() || native.contains('\0') || native.size() >= PATH_MAX)
         throw HostError(ErrorNumber::BadFileName);
     for (const QByteArray& part : native.split('/'))
@@ -349,7 +350,7 @@ std::unique_ptr<Appending> PosixFiles::startAppend(const QString& path, std::int
 void PosixFiles::guardAppends(const QString& folder) {
     // The record lives beside the settings: found at the start whichever file was being
     // appended to, and in a folder of the program's own.
-    m_record.emplace(QFile::encodeName(folder) + '/' + AppendRecord::fileName, m_sync);
+    m_record.emplace(pathToBytes(folder) + '/' + AppendRecord::fileName, m_sync);
     m_recordLeft = !m_record->applyLeftover();
 }
 

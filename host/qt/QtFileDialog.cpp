@@ -1,6 +1,7 @@
 #include "host/qt/QtFileDialog.h"
 
 #include "host/HostError.h"
+#include "host/PathBytes.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -26,7 +27,7 @@ QStringList QtFileDialog::qtFilters(const QString& filter) {
 }
 
 bool QtFileDialog::validName(const QString& name) {
-    const QByteArray native = QFile::encodeName(name);
+    const QByteArray native = pathToBytes(name);
     if (native.contains('\0') || native.size() >= 4096)
         return false;
     for (const QByteArray& part : native.split('/'))

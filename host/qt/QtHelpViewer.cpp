@@ -1,5 +1,9 @@
 #include "host/qt/QtHelpViewer.h"
 
+#include "host/HostError.h"
+#include "host/PathBytes.h"
+#include "host/posix/PosixFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -141,7 +145,7 @@ public:
         if (!goTo(request.key)) {
             setNotice(QStringLiteral("The help file \"%1\" has no topic for the keyword "
                                      "\"%2\"; it is shown from its beginning.")
-                          .arg(QDir::toNativeSeparators(m_file), request.key));
+                          .arg(shownFile(), request.key));
             goToTop();
         }
     }
@@ -155,26 +159,27 @@ private:
         const QUrl url = QUrl::fromLocalFile(m_file);
         browser->setBase(url);
 
-        const QFileInfo info(m_file);
+        // Read by the bytes of its name, so that a folder whose name is not UTF-8 holds it
+        // as well as any other.
         QString problem;
         QByteArray content;
-        if (!info.exists()) {
-            problem = QStringLiteral("The help file \"%1\" cannot be found.");
-        } else if (!info.isFile()) {
-            problem = QStringLiteral("The help file \"%1\" cannot be read.");
-        } else if (info.size() > kMaxFileBytes) {
-            problem = QStringLiteral("The help file \"%1\" is too large to show.");
-        } else {
-            QFile file(m_file);
-            if (file.open(QIODevice::ReadOnly))
-                content = file.read(kMaxFileBytes + 1);
-            if (!file.isOpen() || file.error() != QFileDevice::NoError)
-                problem = QStringLiteral("The help file \"%1\" cannot be read.");
-            else if (content.size() > kMaxFileBytes)
+        try {
+            content = PosixFiles().read(m_file, kMaxFileBytes);
+        } catch (const HostError& error) {
+            switch (error.number()) {
+            case ErrorNumber::FileNotFound:
+            case ErrorNumber::PathNotFound:
+                problem = QStringLiteral("The help file \"%1\" cannot be found.");
+                break;
+            case ErrorNumber::FileTooLarge:
                 problem = QStringLiteral("The help file \"%1\" is too large to show.");
+                break;
+            default:
+                problem = QStringLiteral("The help file \"%1\" cannot be read.");
+            }
         }
         if (!problem.isEmpty()) {
-            setNotice(problem.arg(QDir::toNativeSeparators(m_file)));
+            setNotice(problem.arg(shownFile()));
             browser->setHtml(QStringLiteral("<p>There is no help text to show. The help "
                                             "file belongs in the program's folder, beside "
                                             "the program.</p>"));
@@ -224,8 +229,11 @@ private:
             goToTop();
         else if (!goTo(target.fragment()))
             setNotice(QStringLiteral("The help file \"%1\" has no topic \"%2\".")
-                          .arg(QDir::toNativeSeparators(m_file), target.fragment()));
+                          .arg(shownFile(), target.fragment()));
     }
+
+    // The help file's name as the notices show it.
+    QString shownFile() const { return displayedPath(QDir::toNativeSeparators(m_file)); }
 
     void setNotice(const QString& text) {
         notice->setText(text);

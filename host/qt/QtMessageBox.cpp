@@ -1,5 +1,7 @@
 #include "host/qt/QtMessageBox.h"
 
+#include "host/PathBytes.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -91,7 +93,8 @@ int QtMessageBox::show(const QString& prompt, int style, const QString& title) {
     AnswerBox box(QApplication::activeWindow());
     box.setWindowTitle(title.isEmpty() ? m_defaultTitle : title);
     box.setTextFormat(Qt::PlainText);
-    box.setText(prompt);
+    // Prompts name files, whose bytes need not all be text.
+    box.setText(displayedPath(prompt));
     box.setIcon(iconFor(style));
     const QMessageBox::StandardButtons buttons = buttonsFor(style);
     box.setStandardButtons(buttons);

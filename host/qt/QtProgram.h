@@ -2,19 +2,28 @@
 
 #include "host/Program.h"
 
-#include <QLockFile>
+#include <QByteArray>
 
 #include <functional>
 
-#include <memory>
-
 namespace host {
 
-// The program on a Qt desktop: its folder, a per-user instance lock, ending at once.
+// The program on a Qt desktop: its folder, the instance locks, ending at once.
+//
+// One instance runs per user: a lock in a folder of the user's own in the temporary folder,
+// whatever runtime folder the desktop names or does not name, so that a start from the
+// desktop and one from a shell find each other. A second lock, beside the settings in the
+// program's folder, keeps two runs from ever appending to the same files, whatever else
+// differs between them. Both are held for the whole run and go with the process, so that a
+// run that crashed leaves nothing in the way of the next.
 class QtProgram final : public Program {
 public:
-    // lockName: file name of the instance lock in the user's runtime folder.
+    // lockName: file name of the per-user lock; the one in the program folder is the same
+    // name, hidden.
     explicit QtProgram(QString lockName) : m_lockName(std::move(lockName)) {}
+    ~QtProgram() override;
+    QtProgram(const QtProgram&) = delete;
+    QtProgram& operator=(const QtProgram&) = delete;
 
     QString folder() override;
     bool previousInstance() override;
@@ -24,7 +33,9 @@ public:
 
 private:
     QString m_lockName;
-    std::unique_ptr<QLockFile> m_lock;
+    int m_userLock = -1;
+    int m_folderLock = -1;
+    bool m_checked = false;
     std::function<void()> m_atEnd;
 };
 

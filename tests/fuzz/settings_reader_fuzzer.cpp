@@ -1,8 +1,9 @@
 // The settings reader over any bytes: every read either gives a value and moves on, or says
 // that no value is left; nothing else happens, whatever the file holds. And any two values
-// written by the settings writer read back exactly as they were.
+// written by the settings writer read back exactly as they were, whatever bytes they name.
 #include "app/SettingsFile.h"
 #include "host/HostError.h"
+#include "host/PathBytes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -58,11 +59,24 @@ void writeAndReadBack(const QByteArray& input) {
         fail("the second value did not read back as written");
 }
 
+// Any bytes as a name: held as text and turned back into the same bytes, and written to the
+// settings file and read from it unchanged.
+void bytesReadBack(const QByteArray& input) {
+    const QString name = host::pathFromBytes(input);
+    if (host::pathToBytes(name) != input)
+        fail("a name did not turn back into its bytes");
+    settings_file::Reader reader;
+    reader.openBytes(settings_file::format({name, name}));
+    if (reader.readValue() != name || reader.readValue() != name)
+        fail("a name that is not UTF-8 did not read back as written");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
     readEverything(input);
     writeAndReadBack(input);
+    bytesReadBack(input);
     return 0;
 }

@@ -454,6 +454,8 @@ TEST(PrintWithoutSpooler, TheProgramPrintsNothingSaysNothingAndGoesOnCapturing) 
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    // The per-user instance lock lives in the temporary folder: one of the test's own.
+    env.insert(QStringLiteral("TMPDIR"), runtime.path());
     env.insert(QStringLiteral("CUPS_SERVER"), dir.file(QStringLiteral("no-spooler/cups.sock")));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     program.setProcessEnvironment(env);

@@ -272,6 +272,19 @@ const LockCase kLockCases[] = {
          ::chmod(QFile::encodeName(taken).constData(), 0777);
          return giveAway(taken);
      }},
+    // The user's own folder in the temporary folder made by somebody else first: the lock
+    // goes to the private runtime folder instead.
+    {"OwnTemporaryFolderTakenByAnotherUser",
+     [](const QString& root, QString& runtime, QString& tmp) -> std::optional<std::string> {
+         runtime = root + QStringLiteral("/runtime");
+         QDir().mkpath(runtime);
+         ::chmod(QFile::encodeName(runtime).constData(), 0700);
+         tmp = sharedFolder(root, QStringLiteral("tmp"));
+         const QString taken =
+             sharedFolder(tmp, QStringLiteral("captorix-") + QString::number(::geteuid()));
+         ::chmod(QFile::encodeName(taken).constData(), 0777);
+         return giveAway(taken);
+     }},
 };
 
 QStringList filesNamed(const QString& root, const QString& name) {

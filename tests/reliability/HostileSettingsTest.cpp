@@ -7,6 +7,7 @@
 
 #include "app/Settings.h"
 #include "app/SettingsFile.h"
+#include "host/PathBytes.h"
 #include "host/posix/PosixFiles.h"
 #include "tests/support/TempDir.h"
 
@@ -93,8 +94,8 @@ TEST_P(HostileSettings, LoadAtStartupHasItsOneOutcome) {
     settings.loadSettingsAtStartup();
 
     if (c.read) {
-        EXPECT_EQ(settings.bitmapBaseName, QFile::decodeName(c.read->first));
-        EXPECT_EQ(settings.textCaptureFile, QFile::decodeName(c.read->second));
+        EXPECT_EQ(settings.bitmapBaseName, host::pathFromBytes(c.read->first));
+        EXPECT_EQ(settings.textCaptureFile, host::pathFromBytes(c.read->second));
     } else {
         EXPECT_EQ(settings.bitmapBaseName, settings.defaultBitmapBaseName());
         EXPECT_EQ(settings.textCaptureFile, settings.defaultTextCaptureFile());

@@ -50,13 +50,19 @@ private:
     QProcess m_process;
 };
 
+// The environment of a start with its own runtime folder ("" for none). The temporary
+// folder, where the program keeps its per-user instance lock, is the runtime folder too, so
+// that runs of different tests (and the user's own) do not take each other for a second
+// instance; with no runtime folder the test names one.
 inline QProcessEnvironment environment(const QString& runtime) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    if (runtime.isEmpty())
+    if (runtime.isEmpty()) {
         env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    else
+    } else {
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        env.insert(QStringLiteral("TMPDIR"), runtime);
+    }
     return env;
 }
 

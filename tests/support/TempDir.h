@@ -10,6 +10,10 @@
 class TempDir final {
 public:
     TempDir();
+    // Removes names Qt cannot spell too (bytes that are not UTF-8).
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
 
     QString path() const { return m_dir.path(); }
     // Full path of a name inside the folder.

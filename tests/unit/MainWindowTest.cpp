@@ -1,6 +1,7 @@
 #include "app/Centring.h"
 #include "app/Settings.h"
 #include "app/startfrm.h"
+#include "host/PathBytes.h"
 #include "tests/support/ScriptedHost.h"
 
 #include <QAction>
@@ -221,6 +222,17 @@ TEST_F(MainWindow, StartsWithPrintSelectedEmptyStatusAndFocusOnMinimize) {
             w = w->nextInFocusChain();
     }
     EXPECT_EQ(chain, QStringList({"ready", "Option1", "Option2", "Option3", "Text3", "Text5"}));
+}
+
+// A name whose bytes are not all UTF-8 is shown as well as it can be; the status boxes never
+// show the code points that stand for such bytes inside the program.
+TEST_F(MainWindow, StatusBoxesShowBytesThatAreNotUtf8AsReplacementCharacters) {
+    ASSERT_TRUE(window.startfrm_Load());
+    window.showAppendedTextFile(host::pathFromBytes("/tmp/p\xff\xfe/caf\xc3\xa9.TXT"));
+    window.showSavedImageFile(host::pathFromBytes("/tmp/s\xe9"
+                                                  "1.BMP"));
+    EXPECT_EQ(window.Text3->toPlainText(), QStringLiteral("/tmp/p\uFFFD\uFFFD/caf\u00E9.TXT"));
+    EXPECT_EQ(window.Text5->toPlainText(), QStringLiteral("/tmp/s\uFFFD1.BMP"));
 }
 
 TEST_F(MainWindow, StartUpRunsItsStepsInOrder) {
