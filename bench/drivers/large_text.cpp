@@ -3,7 +3,9 @@
 // takes to receive the same text from the same xclip into a file. The program's real parts
 // run in this process (the Qt host, the main window, its watcher); the tick is started by
 // hand once xclip owns the selection, so that the time is the tick's alone, whatever starts
-// ticks. The bar is judged end to end, through the executable (end_to_end).
+// ticks: from its first request to the owner (the clipboard's targets) until the text is in
+// the file and on the disk. From the moment of ownership, the bar is judged end to end,
+// through the executable (end_to_end).
 #include "bench/support/Clocks.h"
 #include "bench/support/InProcess.h"
 #include "bench/support/LargeText.h"
@@ -67,8 +69,10 @@ int main(int argc, char** argv) {
     bench::Results results(QStringLiteral("large_text"));
     bench::Measure measure(
         QStringLiteral("large_text"),
-        QStringLiteral("large text in process: %1 MB, tick to the text file").arg(megabytes),
-        QStringLiteral("ms"), QStringLiteral("xclip -o > file"));
+        QStringLiteral("large text in process: %1 MB, first request to the text file")
+            .arg(megabytes),
+        QStringLiteral("ms"), QStringLiteral("xclip -o > file"),
+        {bench::BarKind::RatioAtMost, 1.0, QStringLiteral("at most 1.0x")});
     measure.note = QStringLiteral("median of %1 rounds after one warm-up round").arg(rounds);
 
     InProcessProgram program;
