@@ -1,11 +1,23 @@
 #pragma once
 
+#include "host/ContentSink.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace host {
+
+// Who may read a file that a replace makes (a file that is already there keeps its mode).
+enum class NewFileAccess {
+    AsUsual,   // what the user's file-creation mask allows
+    OwnerOnly, // the user alone
+};
+
+// Gives a file's new content to the sink, piece by piece.
+using ContentWriter = std::function<void(ContentSink&)>;
 
 // Files by full path. Each call opens, uses and closes the file; failures raise a
 // HostError with the number that fits (file or path not found, permission denied, ...).
@@ -15,8 +27,16 @@ public:
 
     // The whole content of a file, up to maxBytes (more raises a HostError).
     virtual QByteArray read(const QString& path, std::int64_t maxBytes) = 0;
-    // Replace the file's content atomically: readers see the old or the new file, never a mix.
-    virtual void replace(const QString& path, const QByteArray& content) = 0;
+    // Replace the file's content atomically with what `write` gives its sink: readers see the
+    // old or the new file, never a mix. A link is followed, and its target replaced. When the
+    // writer or the file fails (a HostError, or whatever the writer raises, is passed on),
+    // the old file stays as it was and nothing is left behind, not even after a kill.
+    virtual void replaceWith(const QString& path, const ContentWriter& write,
+                             NewFileAccess access = NewFileAccess::AsUsual) = 0;
+    // The same with the whole content at hand.
+    void replace(const QString& path, const QByteArray& content) {
+        replaceWith(path, [&content](ContentSink& sink) { sink.append(content); });
+    }
     // Append to the file, creating it when missing, and return once the bytes are on the
     // disk. A failed append leaves the file as it was.
     virtual void append(const QString& path, const QByteArray& bytes) = 0;
