@@ -78,18 +78,33 @@ QByteArray finalFile(const QByteArray& native) {
     return info.isSymLink() ? QFile::encodeName(info.symLinkTarget()) : native;
 }
 
+// Whether the file's folder is one that everybody may write to and that keeps each entry to
+// its owner (sticky, like /tmp).
+bool inSharedFolder(const QByteArray& native) {
+    const int slash = native.lastIndexOf('/');
+    const QByteArray parent = slash < 0    ? QByteArray(".")
+                              : slash == 0 ? QByteArray("/")
+                                           : native.left(slash);
+    struct stat dir {};
+    return ::stat(parent.constData(), &dir) == 0 && (dir.st_mode & S_ISVTX) &&
+           (dir.st_mode & S_IWOTH);
+}
+
 } // namespace
 
 void replaceFile(const QByteArray& native, const ContentWriter& write, NewFileAccess access,
                  const DiskSync& sync) {
     struct stat st {};
     const bool existed = ::stat(native.constData(), &st) == 0;
-    // A link is followed to a plain file only (or to where one is to be made): what a link to
-    // a device, a pipe or a folder points at is never replaced, wherever it lies.
     struct stat own {};
-    if (existed && !S_ISREG(st.st_mode) && ::lstat(native.constData(), &own) == 0 &&
-        S_ISLNK(own.st_mode))
-        throw HostError(ErrorNumber::PermissionDenied);
+    if (::lstat(native.constData(), &own) == 0 && S_ISLNK(own.st_mode)) {
+        // A link is followed to a plain file only (or to where one is to be made): what a
+        // link to a device, a pipe or a folder points at is never replaced. Nor is a link
+        // followed in a folder that everybody may write to: somebody else may have put it
+        // there, to have the file written elsewhere.
+        if ((existed && !S_ISREG(st.st_mode)) || inSharedFolder(native))
+            throw HostError(ErrorNumber::PermissionDenied);
+    }
 
     QSaveFile file(QFile::decodeName(native));
     errno = 0;
