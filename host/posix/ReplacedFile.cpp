@@ -6,11 +6,11 @@
 #include "host/posix/FileSizeSignal.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,9 +18,52 @@
 namespace host {
 namespace {
 
+constexpr int kMaxNameBytes = 255;
+// Links followed one after the other at most, as the kernel does.
+constexpr int kMaxLinks = 40;
+
 // What has been written is sent on to the disk in pieces of this size as it comes, so that
 // the flush before the file takes its name waits only for the last of them.
 constexpr qint64 kWritebackPiece = qint64(8) << 20;
+
+QByteArray folderOf(const QByteArray& native) {
+    const int slash = native.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : native.left(slash);
+}
+
+// Whether a folder is one that everybody may write to and that keeps each entry to its owner
+// (sticky, like /tmp).
+bool isShared(const QByteArray& folder) {
+    struct stat st {};
+    return ::stat(folder.constData(), &st) == 0 && (st.st_mode & S_ISVTX) &&
+           (st.st_mode & S_IWOTH);
+}
+
+// The file that is to be replaced: `native` itself, or the file at the end of its links (which
+// need not exist yet). A link is followed to a plain file only: what a link to a device, a pipe
+// or a folder points at is never replaced. Nor is a link followed in a folder that everybody
+// may write to: somebody else may have put it there, to have the file written elsewhere.
+QByteArray fileToReplace(const QByteArray& native) {
+    QByteArray path = native;
+    for (int followed = 0;; ++followed) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            if (followed > 0 && ::stat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+                throw HostError(ErrorNumber::PermissionDenied);
+            return path;
+        }
+        if (followed == kMaxLinks)
+            raiseErrno(ELOOP, native);
+        if (isShared(folderOf(path)))
+            throw HostError(ErrorNumber::PermissionDenied);
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(path.constData(), target, sizeof target);
+        if (length <= 0 || length == ssize_t(sizeof target))
+            raiseErrno(length < 0 ? errno : ENAMETOOLONG, native);
+        const QByteArray next(target, length);
+        path = next.startsWith('/') ? next : folderOf(path) + '/' + next;
+    }
+}
 
 // The content written straight to the descriptor of the unnamed file, with the errno of a
 // failure turned into the host's error.
@@ -48,8 +91,8 @@ public:
     }
 
 private:
-    // Asks the kernel to start writing the last whole piece out, without waiting for it;
-    // only a hint, where the system has one.
+    // Asks the kernel to start writing each whole piece out, without waiting for it; only a
+    // hint, where the system has one.
     void startWriteback() {
 #ifdef __linux__
         while (m_written - m_sentOn >= kWritebackPiece) {
@@ -66,63 +109,69 @@ private:
     qint64 m_sentOn = 0;
 };
 
-// The errno a QSaveFile call left, or `fallback` when it failed without one (it refuses a
-// folder, or a file it cannot write, by itself).
-int failure(int fallback) {
-    return errno != 0 ? errno : fallback;
+int linkDescriptor(int fd, const QByteArray& name) {
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) ==
+                   0
+               ? 0
+               : errno;
 }
 
-// The file whose folder gets the new entry: a link's target.
-QByteArray finalFile(const QByteArray& native) {
-    const QFileInfo info(QFile::decodeName(native));
-    return info.isSymLink() ? QFile::encodeName(info.symLinkTarget()) : native;
-}
-
-// Whether the file's folder is one that everybody may write to and that keeps each entry to
-// its owner (sticky, like /tmp).
-bool inSharedFolder(const QByteArray& native) {
-    const int slash = native.lastIndexOf('/');
-    const QByteArray parent = slash < 0    ? QByteArray(".")
-                              : slash == 0 ? QByteArray("/")
-                                           : native.left(slash);
-    struct stat dir {};
-    return ::stat(parent.constData(), &dir) == 0 && (dir.st_mode & S_ISVTX) &&
-           (dir.st_mode & S_IWOTH);
+// Gives the complete file open as `fd` the name `file`; the errno of a failure, 0 on
+// success. Where no file has the name yet, the file simply takes it. An old file is replaced
+// in one step by a rename, which needs a name for the new file first: a kill between the two
+// leaves the new file under that name, the same each time, which the next replace of the file
+// clears away.
+int linkIn(int fd, const QByteArray& file) {
+    const int err = linkDescriptor(fd, file);
+    if (err != EEXIST)
+        return err;
+    const int slash = file.lastIndexOf('/');
+    const QByteArray beside = folderOf(file) + "/." +
+                              file.mid(slash + 1).left(kMaxNameBytes - 16) + ".captorix-new";
+    ::unlink(beside.constData());
+    if (const int besideErr = linkDescriptor(fd, beside))
+        return besideErr;
+    if (::rename(beside.constData(), file.constData()) != 0) {
+        const int renameErr = errno;
+        ::unlink(beside.constData());
+        return renameErr;
+    }
+    return 0;
 }
 
 } // namespace
 
 void replaceFile(const QByteArray& native, const ContentWriter& write, NewFileAccess access,
                  const DiskSync& sync) {
+    const QByteArray file = fileToReplace(native);
     struct stat st {};
-    const bool existed = ::stat(native.constData(), &st) == 0;
-    struct stat own {};
-    if (::lstat(native.constData(), &own) == 0 && S_ISLNK(own.st_mode)) {
-        // A link is followed to a plain file only (or to where one is to be made): what a
-        // link to a device, a pipe or a folder points at is never replaced. Nor is a link
-        // followed in a folder that everybody may write to: somebody else may have put it
-        // there, to have the file written elsewhere.
-        if ((existed && !S_ISREG(st.st_mode)) || inSharedFolder(native))
-            throw HostError(ErrorNumber::PermissionDenied);
-    }
+    const bool existed = ::stat(file.constData(), &st) == 0;
 
-    QSaveFile file(QFile::decodeName(native));
+    // QSaveFile makes an unnamed file in the file's folder (where the system can, a named
+    // one otherwise), which has the old file's mode if there is one.
+    QSaveFile made(QFile::decodeName(file));
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        raiseErrno(failure(EACCES), native);
-    const int fd = file.handle();
+    if (!made.open(QIODevice::WriteOnly)) // it refuses a folder, and a file it cannot write
+        raiseErrno(errno != 0 ? errno : EACCES, native);
+    const int fd = made.handle();
     if (!existed && access == NewFileAccess::OwnerOnly && ::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
         raiseErrno(errno, native);
 
-    // Whatever stops the writer discards the unnamed file with `file`.
+    // Whatever stops the writer discards the unnamed file with `made`.
     DescriptorSink sink(fd, native);
     write(sink);
 
-    errno = 0;
-    if (!file.commit())
-        raiseErrno(failure(EIO), native);
-    // The new entry made durable as well; a folder that cannot be synced is no failure.
-    sync.flushFolderOf(finalFile(native));
+    // On the disk before it takes the name; then the folder's new entry as well (a folder
+    // that cannot be synced is no failure). What `made` still holds is let go: the file has
+    // its name.
+    int err = sync.flushData(fd);
+    if (err == 0)
+        err = linkIn(fd, file);
+    made.cancelWriting();
+    if (err != 0)
+        raiseErrno(err, native);
+    sync.flushFolderOf(file);
 }
 
 } // namespace host

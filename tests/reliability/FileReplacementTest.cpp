@@ -106,6 +106,8 @@ TEST(FileReplacement, NewBitmapsAreTheUsersAloneAndOldFilesKeepTheirMode) {
     pictures.saveBitmap(picture(5, 4), made);
     const QString old = dir.file(QStringLiteral("screen2.BMP"));
     TempDir::write(old, "an earlier capture");
+    // What a kill at the wrong instant of an earlier replace left is cleared away.
+    TempDir::write(dir.file(QStringLiteral(".screen2.BMP.captorix-new")), "a killed save's");
     ASSERT_EQ(::chmod(native(old).constData(), 0644), 0);
     pictures.saveBitmap(picture(6, 3), old);
     // The settings file, made anew, is as readable as the user's files usually are.
@@ -114,6 +116,9 @@ TEST(FileReplacement, NewBitmapsAreTheUsersAloneAndOldFilesKeepTheirMode) {
     ::umask(oldMask);
 
     EXPECT_EQ(modeOf(made), 0600u);
+    EXPECT_EQ(entries(dir.path()), QStringList({QStringLiteral("CPTX3162.ini"),
+                                                QStringLiteral("screen1.BMP"),
+                                                QStringLiteral("screen2.BMP")}));
     EXPECT_EQ(modeOf(old), 0644u);
     EXPECT_TRUE(bitmapFile(old) == picture(6, 3));
     EXPECT_EQ(modeOf(settings), 0644u);
@@ -171,6 +176,26 @@ TEST(FileReplacement, ASaveThatFailsMidwayLeavesNoTrace) {
             EXPECT_EQ(entries(dir.path()), QStringList{});
         }
     }
+}
+
+TEST(FileReplacement, AFlushThatFailsBeforeTheFileTakesItsNameLeavesTheOldFile) {
+    TempDir dir;
+    const QString file = dir.file(QStringLiteral("CPTX3162.ini"));
+    TempDir::write(file, "/old/base\r\n/old/text\r\n");
+    host::DiskSync failing;
+    failing.fileData = [](int) {
+        errno = ENOSPC;
+        return -1;
+    };
+    host::PosixFiles files(failing);
+    try {
+        files.replace(file, "/new/base\r\n/new/text\r\n");
+        ADD_FAILURE() << "replaced";
+    } catch (const host::HostError& e) {
+        EXPECT_EQ(e.number(), ErrorNumber::DiskFull);
+    }
+    EXPECT_EQ(TempDir::readAll(file), QByteArray("/old/base\r\n/old/text\r\n"));
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("CPTX3162.ini")});
 }
 
 } // namespace
