@@ -13,8 +13,9 @@ namespace host {
 namespace {
 
 constexpr int kHeaderBytes = 14 + 40;
-// Rows are converted and handed on in bands of about this many bytes.
-constexpr qint64 kBandBytes = qint64(1) << 20;
+// Rows are converted and handed on in bands of at most this many pixels: few enough that Qt
+// converts a band on this thread, without starting threads of its own.
+constexpr qint64 kBandPixels = 120000;
 
 void put16(char*& at, quint16 value) {
     qToLittleEndian(value, at);
@@ -49,10 +50,17 @@ QByteArray header(const QImage& picture, qint64 stride) {
     return bytes;
 }
 
-// Rows first to first + count - 1 of the picture as opaque 32-bit pixels. A picture in that
-// form already is read where it lies; any other form has just these rows converted.
+// Pictures whose pixels are read where they lie: 32-bit, the colour in the low three bytes
+// (the alpha of a picture that is not premultiplied is simply dropped).
+bool readInPlace(const QImage& picture) {
+    return picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32;
+}
+
+// Rows first to first + count - 1 of the picture as 32-bit pixels, the colour in the low three
+// bytes. A picture in that form already is read where it lies; any other form has just these
+// rows converted.
 QImage band(const QImage& picture, int first, int count) {
-    if (picture.format() == QImage::Format_RGB32)
+    if (readInPlace(picture))
         return picture;
     QImage rows(picture.constScanLine(first), picture.width(), count, picture.bytesPerLine(),
                 picture.format());
@@ -75,9 +83,9 @@ void BmpPictureFiles::encode(const QImage& picture, ContentSink& sink) {
     const qint64 stride = (qint64(width) * 3 + 3) & ~qint64(3);
     sink.append(header(picture, stride));
 
-    const int bandRows = int(std::clamp<qint64>(kBandBytes / stride, 1, height));
+    const int bandRows = int(std::clamp<qint64>(kBandPixels / width, 1, height));
     QByteArray out(qsizetype(stride * bandRows), '\0');
-    const bool whole = picture.format() == QImage::Format_RGB32;
+    const bool whole = readInPlace(picture);
     // Bottom row first.
     for (int end = height; end > 0; end -= bandRows) {
         const int first = std::max(0, end - bandRows);
