@@ -147,6 +147,15 @@ std::int64_t residentKb(std::int64_t pid) {
     return statusKb(pid, "VmRSS:");
 }
 
+std::int64_t peakResidentKb(std::int64_t pid) {
+    return statusKb(pid, "VmHWM:");
+}
+
+bool resetPeakResident(std::int64_t pid) {
+    QFile refs(QStringLiteral("/proc/%1/clear_refs").arg(pid));
+    return refs.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && refs.write("5") == 1;
+}
+
 std::int64_t mainThreadWakeups(std::int64_t pid) {
     const QByteArray key = "voluntary_ctxt_switches:";
     const QByteArray status = readProc(QStringLiteral("/proc/%1/task/%1/status").arg(pid));

@@ -38,6 +38,11 @@ std::int64_t cpuNsBetween(const ProcessSample& before, const ProcessSample& afte
 
 // VmRSS of one process in kB; -1 when it is gone.
 std::int64_t residentKb(std::int64_t pid);
+// The highest VmRSS of one process so far (VmHWM) in kB; -1 when it is gone.
+std::int64_t peakResidentKb(std::int64_t pid);
+// Starts the process's highest resident size afresh from its size now; false when the kernel
+// does not let it.
+bool resetPeakResident(std::int64_t pid);
 
 // How many times the main thread of a process has gone to sleep and been woken so far (its
 // voluntary context switches): over an idle window, the ticks of a program whose timers run

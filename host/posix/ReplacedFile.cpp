@@ -35,8 +35,7 @@ QByteArray folderOf(const QByteArray& native) {
 // (sticky, like /tmp).
 bool isShared(const QByteArray& folder) {
     struct stat st {};
-    return ::stat(folder.constData(), &st) == 0 && (st.st_mode & S_ISVTX) &&
-           (st.st_mode & S_IWOTH);
+    return ::stat(folder.constData(), &st) == 0 && (st.st_mode & S_ISVTX) && (st.st_mode & S_IWOTH);
 }
 
 // The file that is to be replaced: `native` itself, or the file at the end of its links (which
@@ -96,8 +95,7 @@ private:
     void startWriteback() {
 #ifdef __linux__
         while (m_written - m_sentOn >= kWritebackPiece) {
-            ::sync_file_range(m_fd, off_t(m_sentOn), off_t(kWritebackPiece),
-                              SYNC_FILE_RANGE_WRITE);
+            ::sync_file_range(m_fd, off_t(m_sentOn), off_t(kWritebackPiece), SYNC_FILE_RANGE_WRITE);
             m_sentOn += kWritebackPiece;
         }
 #endif
@@ -111,8 +109,7 @@ private:
 
 int linkDescriptor(int fd, const QByteArray& name) {
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) ==
-                   0
+    return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0
                ? 0
                : errno;
 }
@@ -127,8 +124,8 @@ int linkIn(int fd, const QByteArray& file) {
     if (err != EEXIST)
         return err;
     const int slash = file.lastIndexOf('/');
-    const QByteArray beside = folderOf(file) + "/." +
-                              file.mid(slash + 1).left(kMaxNameBytes - 16) + ".captorix-new";
+    const QByteArray beside =
+        folderOf(file) + "/." + file.mid(slash + 1).left(kMaxNameBytes - 16) + ".captorix-new";
     ::unlink(beside.constData());
     if (const int besideErr = linkDescriptor(fd, beside))
         return besideErr;

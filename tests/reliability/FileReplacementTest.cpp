@@ -52,8 +52,7 @@ struct LinkedSettings {
     explicit LinkedSettings(bool targetExists) {
         if (targetExists)
             TempDir::write(target, "/old/base\r\n/old/text\r\n");
-        EXPECT_EQ(::symlink(native(target).constData(), native(paths.settingsFile).constData()),
-                  0);
+        EXPECT_EQ(::symlink(native(target).constData(), native(paths.settingsFile).constData()), 0);
     }
 };
 
@@ -116,9 +115,9 @@ TEST(FileReplacement, NewBitmapsAreTheUsersAloneAndOldFilesKeepTheirMode) {
     ::umask(oldMask);
 
     EXPECT_EQ(modeOf(made), 0600u);
-    EXPECT_EQ(entries(dir.path()), QStringList({QStringLiteral("CPTX3162.ini"),
-                                                QStringLiteral("screen1.BMP"),
-                                                QStringLiteral("screen2.BMP")}));
+    EXPECT_EQ(entries(dir.path()),
+              QStringList({QStringLiteral("CPTX3162.ini"), QStringLiteral("screen1.BMP"),
+                           QStringLiteral("screen2.BMP")}));
     EXPECT_EQ(modeOf(old), 0644u);
     EXPECT_TRUE(bitmapFile(old) == picture(6, 3));
     EXPECT_EQ(modeOf(settings), 0644u);

@@ -71,8 +71,8 @@ const HostileCase kCases[] = {
      [](const QString& bmp) {
          EXPECT_TRUE(bitmapFile(bmp) == sample(1, 1));
      }},
-    {"PngOf16000By16000", "image/png",
-     [] { return largePng(16000, 16000, PngMaker::Rgb); }, Outcome::Saved,
+    {"PngOf16000By16000", "image/png", [] { return largePng(16000, 16000, PngMaker::Rgb); },
+     Outcome::Saved,
      [](const QString& bmp) {
          expectLargeBitmap(bmp, 16000, 16000, band);
      }},

@@ -36,7 +36,7 @@ inline QByteArray bandRow(quint32 width, quint32 y) {
 // Reads a 24-bit .BMP file's header and some of its pixels straight from the file, without
 // holding the picture: `expected` gives the colour each pixel must have.
 inline void expectLargeBitmap(const QString& path, int width, int height,
-                       const std::function<QRgb(quint32, quint32)>& expected) {
+                              const std::function<QRgb(quint32, quint32)>& expected) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray header = f.read(54);

@@ -40,9 +40,14 @@ QImage smallPicture(int seed) {
     return noise(random, 40, 30);
 }
 
-bool copiedPng(const QByteArray& png, int timeoutMs) {
+// Copies a PNG like another program; whether `program` took it off the clipboard in time
+// (given up at once when the program ends).
+bool copiedPng(Program& program, const QByteArray& png, int timeoutMs) {
     XclipCopy xclip(png, QStringLiteral("image/png"));
-    return xclip.waitReleased(timeoutMs);
+    QDeadlineTimer deadline(timeoutMs);
+    while (!xclip.waitReleased(200) && program.running() && !deadline.hasExpired()) {
+    }
+    return xclip.released();
 }
 
 struct MemoryCase {
@@ -70,7 +75,7 @@ TEST_P(LowMemory, TheLargePictureHasItsOutcomeAndTheNextOneIsSaved) {
     // A first picture shows the option chosen, and has the picture reader and the writer
     // used once before the address space at rest is taken.
     const QImage first = smallPicture(1);
-    ASSERT_TRUE(copiedPng(encoded(first), 15000));
+    ASSERT_TRUE(copiedPng(program, encoded(first), 15000));
     ASSERT_TRUE(bitmapFile(dir.file(QStringLiteral("screen1.BMP"))) == first)
         << "\"Save to a file\" was not chosen";
 
@@ -82,9 +87,9 @@ TEST_P(LowMemory, TheLargePictureHasItsOutcomeAndTheNextOneIsSaved) {
     std::cout << c.name << ": address space at rest " << atRest / (1 << 20) << " MB, limited to "
               << limit.rlim_cur / (1 << 20) << " MB" << std::endl;
 
-    ASSERT_TRUE(copiedPng(largePng(kSide, kSide, PngMaker::Rgba), 180000))
-        << "the program never took the large picture off the clipboard";
+    const bool taken = copiedPng(program, largePng(kSide, kSide, PngMaker::Rgba), 120000);
     ASSERT_TRUE(program.running()) << "the program ended";
+    ASSERT_TRUE(taken) << "the program never took the large picture off the clipboard";
     const QString large = dir.file(QStringLiteral("screen2.BMP"));
     if (c.saved) {
         expectLargeBitmap(large, kSide, kSide, band);
@@ -93,7 +98,7 @@ TEST_P(LowMemory, TheLargePictureHasItsOutcomeAndTheNextOneIsSaved) {
     }
 
     const QImage next = smallPicture(2);
-    ASSERT_TRUE(copiedPng(encoded(next), 30000)) << "the next picture was not taken";
+    ASSERT_TRUE(copiedPng(program, encoded(next), 30000)) << "the next picture was not taken";
     EXPECT_TRUE(bitmapFile(dir.file(QStringLiteral("screen3.BMP"))) == next);
     QStringList expected{QStringLiteral("CPTX3162.ini"), QStringLiteral("captorix"),
                          QStringLiteral("screen1.BMP")};
