@@ -72,6 +72,11 @@ QImage band(const QImage& picture, int first, int count) {
     return converted;
 }
 
+// A row of the file: three bytes a pixel, padded to whole 32-bit words.
+qint64 rowBytes(int width) {
+    return (qint64(width) * 3 + 3) & ~qint64(3);
+}
+
 } // namespace
 
 void BmpPictureFiles::encode(const QImage& picture, ContentSink& sink) {
@@ -79,8 +84,8 @@ void BmpPictureFiles::encode(const QImage& picture, ContentSink& sink) {
         throw HostError(ErrorNumber::BadPicture);
     const int width = picture.width();
     const int height = picture.height();
-    // Each row padded to whole 32-bit words; the padding stays zero.
-    const qint64 stride = (qint64(width) * 3 + 3) & ~qint64(3);
+    // The padding at the end of each row stays zero.
+    const qint64 stride = rowBytes(width);
     sink.append(header(picture, stride));
 
     const int bandRows = int(std::clamp<qint64>(kBandPixels / width, 1, height));
@@ -114,6 +119,9 @@ QByteArray BmpPictureFiles::encode(const QImage& picture) {
         void append(QByteArrayView bytes) override { content.append(bytes); }
         QByteArray content;
     } collected;
+    if (!picture.isNull())
+        collected.content.reserve(
+            qsizetype(kHeaderBytes + rowBytes(picture.width()) * picture.height()));
     encode(picture, collected);
     return collected.content;
 }
