@@ -102,8 +102,12 @@ int main(int argc, char** argv) {
             return giveUp(QStringLiteral("cannot write the picture"));
     }
     QThread::msleep(1500); // past the start-up and the window's first paints
-    // Tab from the Minimize button to the bitmap options, Down to "Save to a file".
-    bench::pressKeys(run->pid(), {0xff09, 0xff54});
+    // Tab from the Minimize button to the bitmap options, Down to "Save to a file", once the
+    // window is there (a busy machine may take a while to show it).
+    QElapsedTimer shown;
+    shown.start();
+    while (!bench::pressKeys(run->pid(), {0xff09, 0xff54}) && shown.elapsed() < 15000)
+        QThread::msleep(200);
     QThread::msleep(300);
     bench::FileWait wait(run->folder());
     const QString first = run->file(QStringLiteral("screen1.BMP"));

@@ -5,8 +5,8 @@
 // new content was in a file without a name.
 #include "tests/reliability/LargePicture.h"
 #include "tests/reliability/RunningProgram.h"
+#include "tests/reliability/SaveOption.h"
 
-#include "bench/support/WindowKeys.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xclip.h"
 
@@ -50,10 +50,7 @@ TEST(KillDuringBitmapSave, LeavesTheOldFileAndNothingElse) {
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     Program program(dir.path(), environment(runtime.path()));
     ASSERT_TRUE(program.started());
-    QThread::msleep(1500); // past the start-up and the window's first paints
-    // Tab from the Minimize button to the bitmap options, Down to "Save to a file".
-    ASSERT_TRUE(bench::pressKeys(program.pid(), {0xff09, 0xff54}));
-    QThread::msleep(300);
+    ASSERT_TRUE(chooseSaveToAFile(program.pid())) << "the program's window never came";
     std::mt19937_64 random(7);
     const QImage first = noise(random, 40, 30);
     {

@@ -6,12 +6,11 @@
 // up. Either way the program goes on and the next picture, under the same limit, is saved.
 #include "tests/reliability/LargePicture.h"
 #include "tests/reliability/RunningProgram.h"
+#include "tests/reliability/SaveOption.h"
 
-#include "bench/support/WindowKeys.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xclip.h"
 
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -68,10 +67,7 @@ TEST_P(LowMemory, TheLargePictureHasItsOutcomeAndTheNextOneIsSaved) {
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     Program program(dir.path(), environment(runtime.path()));
     ASSERT_TRUE(program.started());
-    QThread::msleep(1500); // past the start-up and the window's first paints
-    // Tab from the Minimize button to the bitmap options, Down to "Save to a file".
-    ASSERT_TRUE(bench::pressKeys(program.pid(), {0xff09, 0xff54}));
-    QThread::msleep(300);
+    ASSERT_TRUE(chooseSaveToAFile(program.pid())) << "the program's window never came";
     // A first picture shows the option chosen, and has the picture reader and the writer
     // used once before the address space at rest is taken.
     const QImage first = smallPicture(1);
