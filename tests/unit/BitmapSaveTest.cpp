@@ -162,6 +162,20 @@ TEST_F(SaveBitmap, APictureThatCannotBeTakenWritesNothingButUsesItsNumber) {
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
+TEST_F(SaveBitmap, APictureThatCannotBeWrittenForWantOfMemoryIsACaptureNotTaken) {
+    existing(1);
+    boxes.answer(Yes); // replace number 1
+    files.before = [](const QString& op, const QString&) {
+        if (op == QStringLiteral("replace"))
+            throw std::bad_alloc();
+    };
+    EXPECT_EQ(save.run(), TickStep::Continue);
+    EXPECT_EQ(TempDir::readAll(numbered(1)), QByteArray("an earlier capture"));
+    EXPECT_EQ(boxes.shown.size(), 1) << "only the overwrite question";
+    EXPECT_TRUE(view.text5.isEmpty());
+    EXPECT_EQ(settings.bitmapCounter, QStringLiteral("1"));
+}
+
 TEST_F(SaveBitmap, AFailedSaveAsksAfterRestoringTheWindow) {
     struct Case {
         const char* name;
