@@ -5,9 +5,6 @@
 #include "host/posix/ErrnoError.h"
 #include "host/posix/FileSizeSignal.h"
 
-#include <QFile>
-#include <QSaveFile>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -137,6 +134,43 @@ int linkIn(int fd, const QByteArray& file) {
     return 0;
 }
 
+// The new content's file in the folder of the file it is to replace: unnamed where the system
+// can make one (a kill leaves nothing then), else under a hidden name of its own. Closed, and
+// its name removed, unless it was linked in.
+class NewFile final {
+public:
+    NewFile(const QByteArray& file, mode_t mode, const QByteArray& native) {
+        const QByteArray folder = folderOf(file);
+#ifdef O_TMPFILE
+        m_fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (m_fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            raiseErrno(errno, native);
+#endif
+        if (m_fd < 0) {
+            const int slash = file.lastIndexOf('/');
+            m_name = folder + "/." + file.mid(slash + 1).left(kMaxNameBytes - 12) + ".XXXXXX";
+            m_fd = ::mkostemp(m_name.data(), O_CLOEXEC);
+            if (m_fd < 0)
+                raiseErrno(errno, native);
+        }
+    }
+    ~NewFile() {
+        ::close(m_fd);
+        if (!m_name.isEmpty())
+            ::unlink(m_name.constData());
+    }
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+
+    int fd() const {
+        return m_fd;
+    }
+
+private:
+    int m_fd = -1;
+    QByteArray m_name;
+};
+
 } // namespace
 
 void replaceFile(const QByteArray& native, const ContentWriter& write, NewFileAccess access,
@@ -144,28 +178,27 @@ void replaceFile(const QByteArray& native, const ContentWriter& write, NewFileAc
     const QByteArray file = fileToReplace(native);
     struct stat st {};
     const bool existed = ::stat(file.constData(), &st) == 0;
+    // A folder is never replaced, nor a file the user may not write.
+    if (existed && (S_ISDIR(st.st_mode) || ::access(file.constData(), W_OK) != 0))
+        raiseErrno(S_ISDIR(st.st_mode) ? EISDIR : EACCES, native);
 
-    // QSaveFile makes an unnamed file in the file's folder (where the system can, a named
-    // one otherwise), which has the old file's mode if there is one.
-    QSaveFile made(QFile::decodeName(file));
-    errno = 0;
-    if (!made.open(QIODevice::WriteOnly)) // it refuses a folder, and a file it cannot write
-        raiseErrno(errno != 0 ? errno : EACCES, native);
-    const int fd = made.handle();
+    // The new file has the old file's mode if there is one; a new one is made as asked.
+    const NewFile made(file, access == NewFileAccess::OwnerOnly ? 0600 : 0666, native);
+    const int fd = made.fd();
+    if (existed && ::fchmod(fd, st.st_mode & 07777) != 0)
+        raiseErrno(errno, native);
     if (!existed && access == NewFileAccess::OwnerOnly && ::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
         raiseErrno(errno, native);
 
-    // Whatever stops the writer discards the unnamed file with `made`.
+    // Whatever stops the writer discards the new file with `made`.
     DescriptorSink sink(fd, native);
     write(sink);
 
     // On the disk before it takes the name; then the folder's new entry as well (a folder
-    // that cannot be synced is no failure). What `made` still holds is let go: the file has
-    // its name.
+    // that cannot be synced is no failure).
     int err = sync.flushData(fd);
     if (err == 0)
         err = linkIn(fd, file);
-    made.cancelWriting();
     if (err != 0)
         raiseErrno(err, native);
     sync.flushFolderOf(file);

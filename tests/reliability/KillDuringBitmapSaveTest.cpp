@@ -74,8 +74,9 @@ TEST(KillDuringBitmapSave, LeavesTheOldFileAndNothingElse) {
 
     EXPECT_EQ(TempDir::readAll(old), QByteArray("x"));
     EXPECT_EQ(entries(dir.path()),
-              QStringList({QStringLiteral("CPTX3162.ini"), QStringLiteral("captorix"),
-                           QStringLiteral("screen1.BMP"), QStringLiteral("screen2.BMP")}))
+              QStringList({QStringLiteral(".captorix.lock"), QStringLiteral("CPTX3162.ini"),
+                           QStringLiteral("captorix"), QStringLiteral("screen1.BMP"),
+                           QStringLiteral("screen2.BMP")}))
         << "the kill left something in the folder";
 }
 

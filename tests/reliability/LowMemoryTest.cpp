@@ -11,7 +11,6 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/Xclip.h"
 
-
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -96,8 +95,8 @@ TEST_P(LowMemory, TheLargePictureHasItsOutcomeAndTheNextOneIsSaved) {
     const QImage next = smallPicture(2);
     ASSERT_TRUE(copiedPng(program, encoded(next), 30000)) << "the next picture was not taken";
     EXPECT_TRUE(bitmapFile(dir.file(QStringLiteral("screen3.BMP"))) == next);
-    QStringList expected{QStringLiteral("CPTX3162.ini"), QStringLiteral("captorix"),
-                         QStringLiteral("screen1.BMP")};
+    QStringList expected{QStringLiteral(".captorix.lock"), QStringLiteral("CPTX3162.ini"),
+                         QStringLiteral("captorix"), QStringLiteral("screen1.BMP")};
     if (c.saved)
         expected << QStringLiteral("screen2.BMP");
     expected << QStringLiteral("screen3.BMP");
