@@ -1,6 +1,7 @@
 #include "host/x11/X11Clipboard.h"
 
 #include "host/HostError.h"
+#include "host/x11/Latin1Text.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -752,6 +753,8 @@ QByteArray X11Clipboard::text() {
         unavailable();
     const xcb_window_t from = s.owner;
     QByteArray text = s.fetch(target, kTextLimit);
+    if (target == XCB_ATOM_STRING)
+        text = latin1ToUtf8(text);
     s.lastTextOwner = from;
     s.lastTextLength = text.size();
     return text;
