@@ -69,6 +69,7 @@ void ClipboardWatcher::run() {
         ~Leave() { flag = false; }
     } leave{m_inTick};
     const bool met = m_clipboard.owned();
+    m_clipboard.beginRound();
     const bool found = poll();
     m_quiet = met && !found;
     leave.flag = false;

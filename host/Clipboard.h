@@ -43,8 +43,12 @@ public:
     }
     // The clipboard's picture, decoded.
     virtual QImage picture() = 0;
-    // Empty the clipboard (all formats) of what the first look since the last clear found; a
-    // copy made since then has not been read and stays for the next look.
+    // Starts a round of looks and reads that the next clear ends: until then the calls answer
+    // for the owner the round's first look finds, and a newer one (also one in place of nobody)
+    // offers nothing, to be read whole in the next round.
+    virtual void beginRound() {}
+    // Empty the clipboard (all formats) of what the first look since the last clear (or in the
+    // round) found; a copy made since then has not been read and stays for the next look.
     virtual void clear() = 0;
 
     // Following the owner. A clipboard that follows its owner knows, without asking anybody,

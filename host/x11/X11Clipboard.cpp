@@ -281,6 +281,7 @@ struct X11Clipboard::Session {
     // by its own time, so that an owner who came later (also in the middle of a transfer)
     // is never dismissed unseen.
     bool pinned = false;
+    bool inRound = false;
     xcb_window_t pinnedOwner = XCB_NONE;
     xcb_timestamp_t pinnedTime = XCB_CURRENT_TIME;
     quint64 pinnedGeneration = 0;
@@ -649,8 +650,16 @@ struct X11Clipboard::Session {
 
     // Ready to read from a foreign owner: throws when there is nobody to ask.
     void requireOwner() {
-        if (!look() || owner == XCB_NONE)
+        if (!lookAtPinned())
             unavailable();
+    }
+
+    // A look that finds an owner to read from. In a round, only the owner its first look found
+    // is: one that came since (also in place of nobody) is not looked at before the round's
+    // clear, so that what it offers is read whole in a round of its own, never part in one
+    // round (whose clear leaves it) and again in the next.
+    bool lookAtPinned() {
+        return look() && owner != XCB_NONE && (!inRound || generation == pinnedGeneration);
     }
 
     // Follows the owner from the event loop: the connection's socket is watched for events.
@@ -776,7 +785,7 @@ struct TakeInQueued {
 bool X11Clipboard::hasFormat(ClipFormat format) {
     Session& s = *m_session;
     const TakeInQueued after{s};
-    if (!s.look() || s.owner == XCB_NONE)
+    if (!s.lookAtPinned())
         return false;
     if (s.ownedHere()) {
         const QMimeData* data = ownMimeData();
@@ -863,9 +872,16 @@ QImage X11Clipboard::picture() {
     return decode(s.fetch(s.atoms[kind->target], kImageLimit), kind->format);
 }
 
+void X11Clipboard::beginRound() {
+    Session& s = *m_session;
+    s.inRound = true;
+    s.pinned = false;
+}
+
 void X11Clipboard::clear() {
     Session& s = *m_session;
     const TakeInQueued after{s};
+    s.inRound = false;
     // Only the owner the first look since the last clear found is dismissed, by the time it
     // took the selection: the server ignores the request when a newer owner has come since,
     // and the next look finds the newer one. With no look yet (the clipboard as the program

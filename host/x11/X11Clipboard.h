@@ -28,6 +28,7 @@ public:
     QByteArray text() override;
     bool freshText(TextReceiver& into) override;
     QImage picture() override;
+    void beginRound() override;
     void clear() override;
     bool followsOwner() const override;
     bool owned() override;

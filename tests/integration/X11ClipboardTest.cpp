@@ -219,6 +219,26 @@ TEST_F(X11ClipboardTest, ClearLeavesACopyMadeAfterTheLastLook) {
     EXPECT_TRUE(second.waitReleased(5000));
 }
 
+// In a round, an owner that came after its first look (here: in place of nobody) is not read
+// before the round's clear: read then, it would be left by that clear, which dismisses only
+// the first owner, and read once more in the next round.
+TEST_F(X11ClipboardTest, AnOwnerThatCameAfterARoundsFirstLookWaitsForTheNextRound) {
+    clipboard->beginRound();
+    ASSERT_FALSE(clipboard->hasFormat(ClipFormat::Text));
+    XclipCopy copy(encoded(sample(8, 8), "PNG"), QStringLiteral("image/png"));
+    ASSERT_TRUE(copy.waitOwned());
+    EXPECT_FALSE(clipboard->hasFormat(ClipFormat::Bitmap));
+    EXPECT_EQ(errorOf([&] { clipboard->picture(); }), ErrorNumber::ClipboardUnavailable);
+    clipboard->clear();
+    EXPECT_FALSE(copy.waitReleased(300)) << "the unread copy was cleared";
+
+    clipboard->beginRound();
+    ASSERT_TRUE(clipboard->hasFormat(ClipFormat::Bitmap));
+    EXPECT_EQ(clipboard->picture().size(), QSize(8, 8));
+    clipboard->clear();
+    EXPECT_TRUE(copy.waitReleased(5000));
+}
+
 // Before any look (the program's start) clearing empties whatever is there by then, also
 // a copy made after the connection was opened.
 TEST_F(X11ClipboardTest, ClearBeforeAnyLookEmptiesWhateverIsThere) {
