@@ -407,8 +407,8 @@ TEST(StartupStress, EveryStartShowsTheWindowOrEndsWithAReason) {
               << " at once: " << counts[Outcome::Shown]
               << " showed the window and ended on SIGTERM, " << counts[Outcome::EndedEarlyAsAsked]
               << " ended by SIGTERM during the start, " << counts[Outcome::EndedWithReason]
-              << " ended giving a reason, " << counts[Outcome::Abnormal] << " abnormal"
-              << std::endl;
+              << " ended giving a reason, " << counts[Outcome::Abnormal] << " abnormal; "
+              << displaysReplaced << " displays found unusable and replaced" << std::endl;
     for (const auto& [reason, count] : reasons)
         std::cout << "  " << count << "x: " << reason << std::endl;
     if (!abnormal.empty())
