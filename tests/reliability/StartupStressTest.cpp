@@ -2,10 +2,11 @@
 // server that has just started for it, in folders of its own (program, runtime, the
 // desktop's configuration folders empty), as a new user would start it: with and without
 // a text already on the clipboard, with the settings file missing, present, or being
-// rewritten meanwhile; ended by SIGTERM once its window shows, or at a random moment of
-// its start. Every start shows the window or ends with its reason on standard error; an
-// end by a signal is a fault, and its core file is kept and named. And the display gone
-// between the program's own look at it and Qt's connection, made to happen every time.
+// rewritten meanwhile; ended by SIGTERM once its window shows or at a random moment of
+// its start, or left without its X server at a random moment. Every start shows the window or ends
+// with its reason on standard error; an end by a signal is a fault, and its core file is kept and
+// named. And the display gone between the program's own look at it and Qt's connection, made to
+// happen every time.
 #include "tests/reliability/RunningProgram.h"
 #include "tests/support/CoreDumps.h"
 #include "tests/support/PrivateDisplay.h"
@@ -54,7 +55,7 @@ constexpr int kEarlyEndWithinMs = kUnderSanitizers ? 3000 : 800;
 
 enum class Clipboard { Empty, HoldsText };
 enum class SettingsFile { Missing, Present, BeingRewritten };
-enum class Ending { OnceShown, DuringTheStart };
+enum class Ending { OnceShown, DuringTheStart, ItsXServerEnds };
 
 struct Scenario {
     Clipboard clipboard;
@@ -68,7 +69,9 @@ std::string describe(const Scenario& s) {
     text += s.settings == SettingsFile::Missing   ? ", no settings file"
             : s.settings == SettingsFile::Present ? ", a settings file"
                                                   : ", the settings file being rewritten";
-    text += s.ending == Ending::OnceShown ? ", ended once shown" : ", ended during the start";
+    text += s.ending == Ending::OnceShown        ? ", ended once shown"
+            : s.ending == Ending::DuringTheStart ? ", ended during the start"
+                                                 : ", its X server ended at a random moment";
     return text;
 }
 
@@ -77,7 +80,7 @@ std::vector<Scenario> everyScenario() {
     for (Clipboard c : {Clipboard::Empty, Clipboard::HoldsText})
         for (SettingsFile f :
              {SettingsFile::Missing, SettingsFile::Present, SettingsFile::BeingRewritten})
-            for (Ending e : {Ending::OnceShown, Ending::DuringTheStart})
+            for (Ending e : {Ending::OnceShown, Ending::DuringTheStart, Ending::ItsXServerEnds})
                 all.push_back({c, f, e});
     return all;
 }
@@ -156,7 +159,7 @@ private:
 
 // How one start went.
 struct Outcome {
-    enum Kind { Shown, EndedEarlyAsAsked, EndedWithReason, Abnormal } kind;
+    enum Kind { Shown, EndedEarlyAsAsked, EndedWithItsXServer, EndedWithReason, Abnormal } kind;
     std::string what; // for an end with a reason or an abnormal one
 };
 
@@ -238,8 +241,9 @@ private:
             }
         }
 
+        m_displayName = m_display->name();
         QProcessEnvironment env = environment(runtime);
-        env.insert(QStringLiteral("DISPLAY"), m_display->name());
+        env.insert(QStringLiteral("DISPLAY"), m_displayName);
         // A new user's desktop: nothing configured, no accessibility bus.
         for (const char* name :
              {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
@@ -263,8 +267,8 @@ private:
     std::optional<Outcome> starting() {
         if (!m_program->running())
             return endedOnItsOwn();
-        const bool early = m_scenario.ending == Ending::DuringTheStart;
-        if (early ? m_sinceStart.elapsed() >= m_earlyEndMs : windowShown())
+        if (m_scenario.ending == Ending::OnceShown ? windowShown()
+                                                   : m_sinceStart.elapsed() >= m_earlyEndMs)
             return end();
         if (m_sinceStart.elapsed() > kStartLimitMs)
             return abnormal("it neither showed its window nor ended within " +
@@ -277,12 +281,17 @@ private:
         if (m_sinceLook.isValid() && m_sinceLook.elapsed() < 50)
             return false;
         m_sinceLook.start();
-        return shownWindowTitles(m_program->pid(), m_display->name())
+        return shownWindowTitles(m_program->pid(), m_displayName)
             .contains(QStringLiteral("CAPTORIX"));
     }
 
     std::optional<Outcome> end() {
-        ::kill(m_program->pid(), SIGTERM);
+        if (m_scenario.ending == Ending::ItsXServerEnds) {
+            m_clipboard.reset();
+            m_display.reset();
+        } else {
+            ::kill(m_program->pid(), SIGTERM);
+        }
         m_sinceEnd.start();
         m_state = State::Ending;
         return std::nullopt;
@@ -290,11 +299,19 @@ private:
 
     std::optional<Outcome> ending() {
         QProcess& p = m_program->process();
+        const bool serverGone = m_scenario.ending == Ending::ItsXServerEnds;
         if (m_program->running()) {
             if (m_sinceEnd.elapsed() > kEndLimitMs)
                 return abnormal("it did not end within " + std::to_string(kEndLimitMs / 1000) +
-                                " s of SIGTERM");
+                                (serverGone ? " s of its X server" : " s of SIGTERM"));
             return std::nullopt;
+        }
+        // Without its display it ends, as at Exit or with a reason.
+        if (serverGone) {
+            if (p.exitStatus() == QProcess::NormalExit &&
+                (p.exitCode() == 0 || !m_program->errors().trimmed().isEmpty()))
+                return Outcome{Outcome::EndedWithItsXServer, {}};
+            return abnormal("once its X server ended it " + howItEnded());
         }
         const bool early = m_scenario.ending == Ending::DuringTheStart;
         if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
@@ -310,7 +327,7 @@ private:
         const QByteArray reason = m_program->errors().trimmed();
         if (p.exitStatus() == QProcess::NormalExit && p.exitCode() != 0 && !reason.isEmpty())
             return Outcome{Outcome::EndedWithReason, reason.toStdString()};
-        return abnormal("before its window showed it " + howItEnded());
+        return abnormal("on its own it " + howItEnded());
     }
 
     std::string howItEnded() {
@@ -332,14 +349,14 @@ private:
     Outcome abnormal(const std::string& what) {
         return {Outcome::Abnormal,
                 "start " + std::to_string(m_number) + " (" + describe(m_scenario) + ", display " +
-                    m_display->name().toStdString() + ", pid " +
+                    m_displayName.toStdString() + ", pid " +
                     std::to_string(m_program ? m_program->pid() : 0) + "): " + what +
                     "\n  its folders are kept in " + m_folder.toStdString()};
     }
 
     int m_number;
     Scenario m_scenario;
-    QString m_folder, m_working;
+    QString m_folder, m_working, m_displayName;
     int m_earlyEndMs;
     SettingsRewriter& m_rewriter;
     State m_state = State::WaitingForTheDisplay;
@@ -406,7 +423,8 @@ TEST(StartupStress, EveryStartShowsTheWindowOrEndsWithAReason) {
     std::cout << starts << " starts in " << total.elapsed() / 1000 << " s, " << kAtOnce
               << " at once: " << counts[Outcome::Shown]
               << " showed the window and ended on SIGTERM, " << counts[Outcome::EndedEarlyAsAsked]
-              << " ended by SIGTERM during the start, " << counts[Outcome::EndedWithReason]
+              << " ended by SIGTERM during the start, " << counts[Outcome::EndedWithItsXServer]
+              << " ended with their X server, " << counts[Outcome::EndedWithReason]
               << " ended giving a reason, " << counts[Outcome::Abnormal] << " abnormal; "
               << displaysReplaced << " displays found unusable and replaced" << std::endl;
     for (const auto& [reason, count] : reasons)
