@@ -306,6 +306,8 @@ private:
                                 (serverGone ? " s of its X server" : " s of SIGTERM"));
             return std::nullopt;
         }
+        if (sanitizerReported())
+            return abnormal("a sanitizer reported a fault: it " + howItEnded());
         // Without its display it ends, as at Exit or with a reason.
         if (serverGone) {
             if (p.exitStatus() == QProcess::NormalExit &&
@@ -325,9 +327,19 @@ private:
     std::optional<Outcome> endedOnItsOwn() {
         QProcess& p = m_program->process();
         const QByteArray reason = m_program->errors().trimmed();
+        if (sanitizerReported())
+            return abnormal("a sanitizer reported a fault: it " + howItEnded());
         if (p.exitStatus() == QProcess::NormalExit && p.exitCode() != 0 && !reason.isEmpty())
             return Outcome{Outcome::EndedWithReason, reason.toStdString()};
         return abnormal("on its own it " + howItEnded());
+    }
+
+    // A report of the sanitizers (the sanitizer build) is no reason to end, whatever the
+    // status it ends with.
+    bool sanitizerReported() {
+        const QByteArray& errors = m_program->errors();
+        return errors.contains("ERROR: AddressSanitizer") ||
+               errors.contains("ERROR: LeakSanitizer") || errors.contains("runtime error:");
     }
 
     std::string howItEnded() {
