@@ -3,6 +3,7 @@
 #include "host/BmpPictureFiles.h"
 #include "host/posix/PosixFiles.h"
 #include "host/qt/EndOnSignals.h"
+#include "host/qt/FatalAtStart.h"
 #include "host/qt/QtClipboard.h"
 #include "host/qt/QtFileDialog.h"
 #include "host/qt/QtHelpViewer.h"
@@ -34,6 +35,8 @@ struct QtHost::Services {
 };
 
 QtHost::QtHost(const Config& config) : m_services(std::make_unique<Services>(config)) {
+    // The application object stands: what Qt finds fatal from here on is a fault.
+    keepFatalMessagesFatal();
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         m_services->clipboard = X11Clipboard::connect();
     if (!m_services->clipboard)
@@ -60,6 +63,8 @@ std::optional<QString> QtHost::prepareDisplay() {
     if (qgetenv("QT_QPA_PLATFORM") == "xcb" && !x11DisplayReachable())
         return QStringLiteral("cannot open the X display \"%1\"")
             .arg(QString::fromLocal8Bit(qgetenv("DISPLAY")));
+    // The display can still go before Qt opens it: that too ends the start with a reason.
+    endTheStartOnFatalMessages();
     return std::nullopt;
 }
 

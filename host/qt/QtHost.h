@@ -25,6 +25,8 @@ public:
 
     // Before the application object exists: pick the platform this program needs (X11,
     // also under Wayland through XWayland) and say why it cannot start, if it cannot.
+    // Until a QtHost is made, a platform Qt cannot bring up after all ends the program
+    // with its reason and status 1.
     static std::optional<QString> prepareDisplay();
 
 private:

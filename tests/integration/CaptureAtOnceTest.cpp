@@ -3,6 +3,7 @@
 // the clipboard is emptied read no more often than the regular poll allows.
 #include "tests/support/EventLoop.h"
 #include "tests/support/MainWindowOnX11.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/XcbOwner.h"
 #include "tests/support/Xclip.h"
 
@@ -19,6 +20,12 @@ namespace {
 
 using Offer = XcbOwner::Offer;
 
+// The copies of a burst come this far apart. The window runs in this process, between the
+// copies; built with the sanitizers each step of it takes several times as long, and the
+// first capture (files opened for the first time) can outlast 60 ms: there the burst only
+// shows that none is lost or doubled, the speed is the release build's to show.
+constexpr int kBurstSpacingMs = kUnderSanitizers ? 250 : 60;
+
 class CaptureAtOnce : public MainWindowOnX11 {
 protected:
     QByteArray captured() const { return TempDir::readAll(textFile()); }
@@ -34,9 +41,9 @@ TEST_F(CaptureAtOnce, ABurstOfCopiesSixtyMillisecondsApartIsCapturedWholeInOrder
         const QByteArray text = "burst text " + QByteArray::number(i);
         copies.push_back(std::make_unique<XclipCopy>(text));
         expected += text + "\r\n";
-        runFor(60);
+        runFor(kBurstSpacingMs);
     }
-    ASSERT_TRUE(capturedUntil(expected));
+    ASSERT_TRUE(capturedUntil(expected)) << captured().toStdString();
     runFor(100);
     EXPECT_EQ(captured(), expected);
     EXPECT_FALSE(xclip::owned());

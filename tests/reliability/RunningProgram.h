@@ -3,6 +3,7 @@
 // The captorix executable copied into a folder of its own and started there, as a user
 // would start it, with the environment a test chooses.
 #include "tests/reliability/Reliability.h"
+#include "tests/support/CoreDumps.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -11,21 +12,35 @@
 
 namespace reliability {
 
-// One run of the program, started from a folder of its own with the environment given.
+// How a run is started, beyond its folder and environment.
+struct Launch {
+    QString workingFolder;   // empty: the test's own
+    bool keepErrors = false; // its standard error kept for errors(), not passed on
+    bool allowCore = false;  // a core file allowed, up to the hard limit
+};
+
+// One run of the program, started from a folder of its own with the environment given
+// (a `captorix` already in the folder is started as it is).
 class Program final {
 public:
     Program(const QString& folder, const QProcessEnvironment& env,
-            const QString& workingFolder = {}) {
+            const QString& workingFolder = {})
+        : Program(folder, env, Launch{workingFolder}) {}
+    Program(const QString& folder, const QProcessEnvironment& env, const Launch& launch) {
         m_exe = folder + QStringLiteral("/captorix");
         if (!QFileInfo::exists(m_exe))
             QFile::copy(QStringLiteral(CAPTORIX_EXE), m_exe);
         m_settings = folder + QStringLiteral("/CPTX3162.ini");
         m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        if (!workingFolder.isEmpty())
-            m_process.setWorkingDirectory(workingFolder);
+        m_process.setProcessChannelMode(launch.keepErrors ? QProcess::ForwardedOutputChannel
+                                                          : QProcess::ForwardedChannels);
+        if (!launch.workingFolder.isEmpty())
+            m_process.setWorkingDirectory(launch.workingFolder);
+        if (launch.allowCore)
+            m_process.setChildProcessModifier([] { core_dumps::allow(); });
         m_process.start(m_exe, {});
         m_process.waitForStarted(5000);
+        m_pid = pid_t(m_process.processId());
     }
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -42,12 +57,20 @@ public:
                running();
     }
     bool running() const { return m_process.state() == QProcess::Running; }
-    pid_t pid() const { return pid_t(m_process.processId()); }
+    // The process's id, also once it has ended.
+    pid_t pid() const { return m_pid; }
     QProcess& process() { return m_process; }
+    // What it wrote on its standard error so far (with Launch::keepErrors).
+    const QByteArray& errors() {
+        m_errors += m_process.readAllStandardError();
+        return m_errors;
+    }
 
 private:
     QString m_exe, m_settings;
     QProcess m_process;
+    pid_t m_pid = 0;
+    QByteArray m_errors;
 };
 
 // The environment of a start with its own runtime folder ("" for none). The temporary

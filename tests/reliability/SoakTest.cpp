@@ -6,6 +6,7 @@
 #include "host/posix/AppendRecord.h"
 #include "tests/reliability/MainWindowOnX11.h"
 #include "tests/reliability/SoakInput.h"
+#include "tests/support/Sanitizers.h"
 
 #include <QCryptographicHash>
 #include <QPlainTextEdit>
@@ -24,6 +25,14 @@ constexpr int kShortBitmaps = 30;
 constexpr int kWarmUp = 100;
 // How much it may grow meanwhile.
 constexpr long kGrowthKiB = 3 * 1024;
+
+// Under the sanitizers the sizes are printed only: freed memory is held back there.
+void expectGrowthWithinBounds(long growthKiB) {
+    if (kUnderSanitizers)
+        std::cout << "(built with sanitizers: growth not held against the bound)" << std::endl;
+    else
+        EXPECT_LE(growthKiB, kGrowthKiB);
+}
 
 QByteArray sha256(const QString& path) {
     QFile f(path);
@@ -161,7 +170,7 @@ TEST_F(SoakInTheMainWindow, EveryTextAndPictureArrivesOnceAndExactly) {
                   << isPicture.size() << " captures: resident " << afterWarmUp.resident << " and "
                   << atEnd.resident << " KiB, heap in use " << afterWarmUp.heap << " and "
                   << atEnd.heap << " KiB" << std::endl;
-        EXPECT_LE(atEnd.heap - afterWarmUp.heap, kGrowthKiB);
+        expectGrowthWithinBounds(atEnd.heap - afterWarmUp.heap);
     }
 }
 
@@ -212,7 +221,7 @@ TEST_F(SoakTheExecutable, EveryTextArrivesOnceAndExactlyAndMemoryStaysFlat) {
         std::cout << "resident size of the program after " << kWarmUp
                   << " captures: " << residentAfterWarmUp << " KiB, after " << texts << ": "
                   << residentAtEnd << " KiB" << std::endl;
-        EXPECT_LE(residentAtEnd - residentAfterWarmUp, kGrowthKiB);
+        expectGrowthWithinBounds(residentAtEnd - residentAfterWarmUp);
     }
 }
 

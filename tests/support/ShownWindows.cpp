@@ -26,9 +26,10 @@ Reply<xcb_get_property_reply_t> property(xcb_connection_t* c, xcb_window_t windo
 
 } // namespace
 
-QStringList shownWindowTitles(pid_t pid) {
+QStringList shownWindowTitles(pid_t pid, const QString& display) {
     QStringList titles;
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const QByteArray name = display.toLocal8Bit();
+    xcb_connection_t* c = xcb_connect(name.isEmpty() ? nullptr : name.constData(), nullptr);
     if (xcb_connection_has_error(c)) {
         xcb_disconnect(c);
         return titles;

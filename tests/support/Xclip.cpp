@@ -23,13 +23,18 @@ QByteArray runOut(const QStringList& args, bool* ok) {
 
 } // namespace
 
-XclipCopy::XclipCopy(const QByteArray& data, const QString& target)
-    : m_process(std::make_unique<QProcess>()) {
+XclipCopy::XclipCopy(const QByteArray& data, const QString& target, const QString& display)
+    : m_process(std::make_unique<QProcess>()), m_display(display) {
     QStringList args{QStringLiteral("-selection"), QStringLiteral("clipboard"),
                      QStringLiteral("-quiet"), QStringLiteral("-i")};
     if (!target.isEmpty())
         args << QStringLiteral("-t") << target;
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (!display.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        m_process->setProcessEnvironment(env);
+    }
     m_process->start(QStringLiteral("xclip"), args);
     m_process->waitForStarted(5000);
     m_process->write(data);
@@ -53,7 +58,7 @@ bool XclipCopy::waitOwned(int timeoutMs) {
     while (!deadline.hasExpired()) {
         if (m_process->state() == QProcess::NotRunning)
             return false;
-        if (xclip::owned())
+        if (xclip::owned(m_display))
             return true;
         QThread::msleep(5);
     }
@@ -84,10 +89,12 @@ QByteArray targets() {
     return ok ? out : QByteArray();
 }
 
-bool owned() {
+bool owned(const QString& display) {
     // Asked of the server, not of the owner: an owner busy with a transfer to somebody else
     // (xclip serves one at a time) is still the owner.
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const QByteArray name = display.toLocal8Bit();
+    xcb_connection_t* connection =
+        xcb_connect(name.isEmpty() ? nullptr : name.constData(), nullptr);
     bool owned = false;
     if (!xcb_connection_has_error(connection)) {
         static const char kName[] = "CLIPBOARD";

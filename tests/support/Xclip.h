@@ -10,8 +10,9 @@
 // in the foreground until another owner or a clear takes the selection away.
 class XclipCopy final {
 public:
-    // Start serving `data` under `target` (empty: xclip's own text targets).
-    XclipCopy(const QByteArray& data, const QString& target = {});
+    // Start serving `data` under `target` (empty: xclip's own text targets) on `display`
+    // (empty: the test's own).
+    XclipCopy(const QByteArray& data, const QString& target = {}, const QString& display = {});
     ~XclipCopy();
     XclipCopy(const XclipCopy&) = delete;
     XclipCopy& operator=(const XclipCopy&) = delete;
@@ -24,12 +25,14 @@ public:
 
 private:
     std::unique_ptr<QProcess> m_process;
+    QString m_display;
 };
 
 // Queries of the selection made as an outside program would make them.
 namespace xclip {
 // The targets the current owner offers; empty when the clipboard has no owner.
 QByteArray targets();
-// Whether anybody owns the CLIPBOARD selection, as the server tells.
-bool owned();
+// Whether anybody owns the CLIPBOARD selection, as the server of `display` (empty: the
+// test's own) tells.
+bool owned(const QString& display = {});
 } // namespace xclip
