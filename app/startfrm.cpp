@@ -57,7 +57,16 @@ bool startfrm::startfrm_Load() {
     if (m_host.program.previousInstance())
         return false;
 
-    m_settings.usePaths(ProgramPaths::fromReportedFolder(m_host.program.folder()));
+    ProgramPaths paths = ProgramPaths::fromReportedFolder(m_host.program.folder());
+    paths.findHelpFile([this](const QString& file) {
+        try {
+            m_host.files.size(file);
+            return true;
+        } catch (const host::HostError&) {
+            return false;
+        }
+    });
+    m_settings.usePaths(std::move(paths));
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().topLeft() + centredPosition(screen->geometry().size(), size()));
