@@ -57,7 +57,8 @@ bool startfrm::startfrm_Load() {
     if (m_host.program.previousInstance())
         return false;
 
-    ProgramPaths paths = ProgramPaths::fromReportedFolder(m_host.program.folder());
+    ProgramPaths paths = ProgramPaths::fromReportedFolders(
+        m_host.program.folder(), m_host.program.settingsFolder(), m_host.program.capturesFolder());
     paths.findHelpFile([this](const QString& file) {
         try {
             m_host.files.size(file);
@@ -81,7 +82,7 @@ bool startfrm::startfrm_Load() {
     show();
     repaint();
     m_settings.loadSettingsAtStartup();
-    m_host.files.guardAppends(m_settings.paths().folder);
+    m_host.files.guardAppends(m_settings.paths().settingsFolder);
     ready->setFocus();
     m_loaded = true;
     m_watcher.begin();
