@@ -1,6 +1,8 @@
 // The main window's design: every member at its place in twips, the fonts and colours,
 // the focus order and the menus.
+#include "app/MenuItemAccessible.h"
 #include "app/ProgramIcon.h"
+#include "app/StatusBox.h"
 #include "app/Twips.h"
 #include "app/startfrm.h"
 #include "info/ProductInfo.h"
@@ -52,14 +54,6 @@ void setBackground(QWidget* w, const QColor& colour) {
     w->setAutoFillBackground(true);
 }
 
-QPlainTextEdit* statusBox(QWidget* parent) {
-    auto* box = new QPlainTextEdit(parent);
-    box->setWordWrapMode(QTextOption::WrapAnywhere);
-    box->setTabChangesFocus(true);
-    box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    return box;
-}
-
 } // namespace
 
 void startfrm::buildWindow() {
@@ -98,11 +92,11 @@ void startfrm::buildWindow() {
 
     Label3 = new QLabel(QStringLiteral(" Appended Text File Name:"), client);
     place(Label3, "Label3", twips::rect(0, 1500, 3495, 375));
-    Text3 = statusBox(client);
+    Text3 = new StatusBox(client, Label3);
     place(Text3, "Text3", twips::rect(0, 1860, 3495, 585));
     Label4 = new QLabel(QStringLiteral(" Saved Image File Name:"), client);
     place(Label4, "Label4", twips::rect(0, 2460, 3495, 375));
-    Text5 = statusBox(client);
+    Text5 = new StatusBox(client, Label4);
     place(Text5, "Text5", twips::rect(0, 2820, 3495, 585));
 
     ready = new QPushButton(QStringLiteral("Minimize"), client);
@@ -128,6 +122,7 @@ QAction* startfrm::addCommand(QWidget* menu, const char* name, const QString& ca
 }
 
 void startfrm::buildMenus() {
+    MenuItemAccessible::install();
     QMenu* mnuutil = menuBar()->addMenu(QStringLiteral("Utilities"));
     mnuutil->setObjectName(QStringLiteral("mnuutil"));
     addCommand(mnuutil, "ctdd", QStringLiteral("Change .TXT Default Name and Directory"),

@@ -8,6 +8,8 @@
 
 #include <QTimer>
 
+#include <new>
+
 BitmapPrint::BitmapPrint(host::Host& host, CaptureView& view, PollTimer& pollTimer)
     : m_host(host), m_view(view), m_pollTimer(pollTimer) {}
 
@@ -33,6 +35,8 @@ bool BitmapPrint::run() {
             m_pollTimer.stop();
             Form2& window = form2();
             window.Timer1.start();
+            // One picture at a time, as when saving.
+            m_view.setPicture(QImage());
             m_view.setPicture(m_host.clipboard.picture());
             // Emptied before printing starts: each bitmap is printed at most once.
             m_host.clipboard.clear();
@@ -44,6 +48,9 @@ bool BitmapPrint::run() {
             window.hide();
         } catch (const host::HostError&) {
             // Cut short, silently: polling stays off until the watchdog's next tick.
+            return emptied;
+        } catch (const std::bad_alloc&) {
+            // The same when memory runs out for the picture.
             return emptied;
         }
     }

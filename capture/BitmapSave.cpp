@@ -7,6 +7,8 @@
 #include "host/Host.h"
 #include "host/HostError.h"
 
+#include <new>
+
 namespace {
 
 const QString kFailureQuestion =
@@ -31,9 +33,14 @@ void BitmapSave::advanceCounter() {
 TickStep BitmapSave::run() {
     // The number is used up before anything is written, whatever happens next.
     advanceCounter();
+    // One picture at a time: the last one goes before the next is taken. A picture that
+    // cannot be taken (not even for want of memory) ends the save, silently.
+    m_view.setPicture(QImage());
     try {
         m_view.setPicture(m_host.clipboard.picture());
     } catch (const host::HostError&) {
+        return TickStep::Continue;
+    } catch (const std::bad_alloc&) {
         return TickStep::Continue;
     }
 
@@ -62,6 +69,10 @@ TickStep BitmapSave::run() {
         m_host.pictures.saveBitmap(m_view.picture(), file);
     } catch (const host::HostError&) {
         return failed();
+    } catch (const std::bad_alloc&) {
+        // Not memory enough to write it out: a capture that cannot be taken, as above. The
+        // file was not touched.
+        return TickStep::Continue;
     }
     m_view.showSavedImageFile(file);
     return TickStep::Captured;

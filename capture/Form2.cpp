@@ -1,5 +1,6 @@
 #include "capture/Form2.h"
 
+#include <QHideEvent>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -35,4 +36,10 @@ void Form2::showCoveringScreen() {
     if (const QScreen* shownOn = screen())
         setGeometry(shownOn->geometry());
     showMaximized();
+}
+
+void Form2::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous())
+        Picture1->clear();
+    QWidget::hideEvent(event);
 }

@@ -25,4 +25,9 @@ public:
     void showPicture(const QImage& picture);
     // Shows the window maximised over the whole screen, without waiting for anything.
     void showCoveringScreen();
+
+protected:
+    // Hidden, the window lets its copy of the picture go: the main window's picture is the
+    // one kept between captures.
+    void hideEvent(QHideEvent* event) override;
 };

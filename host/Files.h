@@ -1,12 +1,24 @@
 #pragma once
 
+#include "host/ContentSink.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace host {
+
+// Who may read a file that a replace makes (a file that is already there keeps its mode).
+enum class NewFileAccess {
+    AsUsual,   // what the user's file-creation mask allows
+    OwnerOnly, // the user alone
+};
+
+// Gives a file's new content to the sink, piece by piece.
+using ContentWriter = std::function<void(ContentSink&)>;
 
 // An append under way, written piece by piece. What it writes becomes part of the file only
 // once finish() has returned; an append given up before that (destroyed) is taken back, and
@@ -30,8 +42,16 @@ public:
 
     // The whole content of a file, up to maxBytes (more raises a HostError).
     virtual QByteArray read(const QString& path, std::int64_t maxBytes) = 0;
-    // Replace the file's content atomically: readers see the old or the new file, never a mix.
-    virtual void replace(const QString& path, const QByteArray& content) = 0;
+    // Replace the file's content atomically with what `write` gives its sink: readers see the
+    // old or the new file, never a mix. A link is followed, and its target replaced. When the
+    // writer or the file fails (a HostError, or whatever the writer raises, is passed on),
+    // the old file stays as it was and nothing is left behind, not even after a kill.
+    virtual void replaceWith(const QString& path, const ContentWriter& write,
+                             NewFileAccess access = NewFileAccess::AsUsual) = 0;
+    // The same with the whole content at hand.
+    void replace(const QString& path, const QByteArray& content) {
+        replaceWith(path, [&content](ContentSink& sink) { sink.append(content); });
+    }
     // Starts an append to the file, creating it when missing; `expected` is the number of
     // bytes that will be written, when known (-1 when not). Raises when the file cannot be
     // opened for it.

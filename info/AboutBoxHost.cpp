@@ -11,6 +11,10 @@ AboutBox* AboutBoxHost::box() const {
 
 void AboutBoxHost::mnuabout_Click() {
     if (AboutBox* open = box()) {
+        // Brought forward also from a minimised state, which the window manager may offer
+        // although the box has no button for it.
+        if (open->isMinimized())
+            open->showNormal();
         open->raise();
         open->activateWindow();
         return;

@@ -10,8 +10,9 @@ namespace product_info {
 inline const QString notice = QStringLiteral("Capture to file and printer");
 // The publisher's name, large in the about box.
 inline const QString publisherName = QStringLiteral("Larkhaven");
-// The publisher's short name, for small spaces such as the main window.
-inline const QString publisherShortName = QStringLiteral("Larkhaven");
+// The publisher's short name, for small spaces such as the main window (`Label5` holds
+// 57 pixels of the main window's bold 8.25-point face).
+inline const QString publisherShortName = QStringLiteral("Lark SW");
 // The publisher's postal address, one line each.
 inline const QString address = QStringLiteral("Larkhaven Software\n27 Tanner Row\nEastmere 4062");
 // When and where the publisher answers questions.

@@ -1,10 +1,11 @@
 #include "utilities/BitmapNameRules.h"
 
+#include "utilities/NameCharacters.h"
+
 namespace bitmap_name {
 
 QString withoutExtension(const QString& name) {
-    const QString shortened = name.left(qMax<qsizetype>(0, name.size() - 3));
-    return shortened.endsWith(QLatin1Char('.')) ? shortened.chopped(1) : name;
+    return name_characters::withoutThreeCharacterExtension(name).value_or(name);
 }
 
 Checked check(const QString& name) {
@@ -18,12 +19,13 @@ Checked check(const QString& name) {
     // Walk back from the last character, counting the folder separator that ends the
     // walk: more than seven means a stem of more than six characters.
     int count = 0;
-    for (qsizetype i = candidate.size() - 1; i >= 0; --i) {
+    for (qsizetype end = candidate.size(); end > 0;) {
         if (++count > 7) {
             result.verdict = Verdict::TooLong;
             break;
         }
-        if (candidate.at(i) == QLatin1Char('/'))
+        end = name_characters::previousBoundary(candidate, end);
+        if (candidate.at(end) == QLatin1Char('/'))
             break;
     }
     return result;

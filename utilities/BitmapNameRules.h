@@ -3,7 +3,8 @@
 #include <QString>
 
 // The rules a bitmap base name is checked against: a stem of at most six characters
-// after the last folder separator, not ending in a digit.
+// after the last folder separator, not ending in a digit. Characters are whole characters,
+// as the delete commands count them.
 namespace bitmap_name {
 
 enum class Verdict { Passed, EndsInDigit, TooLong };

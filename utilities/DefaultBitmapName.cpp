@@ -20,35 +20,60 @@ DefaultBitmapName::DefaultBitmapName(host::Host& host, Settings& settings,
 
 void DefaultBitmapName::mcbdd_Click() {
     m_CommonDialog1.DialogTitle = QStringLiteral("Save As");
-    Rejection rejection = Rejection::None;
+    Run run;
     int failuresBeforeAsking = 0;
     for (;;) {
         bool askedUser = false;
         try {
-            choose(rejection, askedUser);
+            choose(run, askedUser);
             return;
         } catch (const host::HostError& error) {
             if (error.number() == host::ErrorNumber::DialogCancelled)
                 return;
-            failuresBeforeAsking = askedUser ? 0 : failuresBeforeAsking + 1;
             // Anything else: back to the defaults and start over, without a word about it.
-            // When the defaults cannot be written, or reading fails again right after
-            // them, starting over would fail the same way for ever: say so once and stop.
+            if (askedUser) {
+                failuresBeforeAsking = 0;
+            } else if (!run.readFile || ++failuresBeforeAsking > 1) {
+                // Reading fails again right after the defaults were written, or the
+                // command cannot even reach the dialog: starting over would fail the same
+                // way for ever.
+                if (!run.readFile) {
+                    tellOnce(run, error);
+                    return;
+                }
+                goOnWithDefaults(run, error);
+                continue;
+            }
             try {
-                if (failuresBeforeAsking > 1)
-                    throw error;
                 m_settings.resetSettings();
             } catch (const host::HostError& lasting) {
-                m_host.messageBox.show(lasting.text(), host::style::Ok, identity::productName);
-                return;
+                goOnWithDefaults(run, lasting);
             }
         }
     }
 }
 
-void DefaultBitmapName::choose(Rejection& rejection, bool& askedUser) {
-    m_settings.readSettings();
+void DefaultBitmapName::goOnWithDefaults(Run& run, const host::HostError& why) {
+    // The settings file cannot be used: said once, and the command goes on with the
+    // defaults in memory, so that a name can still be chosen for this run.
+    tellOnce(run, why);
+    m_settings.bitmapBaseName = m_settings.defaultBitmapBaseName();
+    m_settings.textCaptureFile = m_settings.defaultTextCaptureFile();
+    run.readFile = false;
+}
+
+void DefaultBitmapName::tellOnce(Run& run, const host::HostError& error) {
+    if (run.told)
+        return;
+    run.told = true;
+    m_host.messageBox.show(error.text(), host::style::Ok, identity::productName);
+}
+
+void DefaultBitmapName::choose(Run& run, bool& askedUser) {
+    if (run.readFile)
+        m_settings.readSettings();
     m_CommonDialog1.FileName = m_settings.bitmapBaseName;
+    Rejection& rejection = run.rejection;
     for (;;) {
         const QString message =
             (rejection == Rejection::None ? QString() : kRejectionLine) + kRuleText;
@@ -60,7 +85,7 @@ void DefaultBitmapName::choose(Rejection& rejection, bool& askedUser) {
         const QString returned = m_CommonDialog1.FileName;
         if (returned == m_settings.bitmapBaseName) {
             // The same name again: kept as it is, numbering goes on.
-            store();
+            store(run);
             return;
         }
         const bitmap_name::Checked checked = bitmap_name::check(returned);
@@ -75,16 +100,17 @@ void DefaultBitmapName::choose(Rejection& rejection, bool& askedUser) {
         }
         m_settings.bitmapCounter = QStringLiteral("0");
         m_settings.bitmapBaseName = checked.candidate;
-        store();
+        store(run);
         return;
     }
 }
 
-void DefaultBitmapName::store() {
+void DefaultBitmapName::store(Run& run) {
     try {
         m_settings.saveSettings();
     } catch (const host::HostError& error) {
-        // Not retried: the name holds for this run, and the user learns it was not kept.
-        m_host.messageBox.show(error.text(), host::style::Ok, identity::productName);
+        // Not retried: the name holds for this run, and the user learns it was not kept
+        // (unless the command has said already that the settings file cannot be used).
+        tellOnce(run, error);
     }
 }

@@ -5,6 +5,7 @@
 class Settings;
 namespace host {
 class CommonDialog;
+class HostError;
 struct Host;
 } // namespace host
 
@@ -22,10 +23,20 @@ public:
 
 private:
     enum class Rejection { None, Digit, TooLong };
-    // One run from reading the settings to storing a name; raises what fails.
-    void choose(Rejection& rejection, bool& askedUser);
-    // Saves both settings; a file that cannot be written is reported once.
-    void store();
+    // What one run of the command carries from one start-over to the next.
+    struct Run {
+        Rejection rejection = Rejection::None;
+        // false once the settings file has proved unusable: the values in memory are used
+        bool readFile = true;
+        // whether the user has been told about the settings file
+        bool told = false;
+    };
+    // One pass from reading the settings to storing a name; raises what fails.
+    void choose(Run& run, bool& askedUser);
+    // Saves both settings; a file that cannot be written is reported.
+    void store(Run& run);
+    void goOnWithDefaults(Run& run, const host::HostError& why);
+    void tellOnce(Run& run, const host::HostError& error);
 
     host::Host& m_host;
     Settings& m_settings;

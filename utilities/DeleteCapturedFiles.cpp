@@ -5,6 +5,7 @@
 #include "host/CommonDialog.h"
 #include "host/Host.h"
 #include "host/HostError.h"
+#include "utilities/NameCharacters.h"
 
 namespace {
 
@@ -49,16 +50,8 @@ void DeleteCapturedFiles::mnucbmp_Click() {
 }
 
 QString DeleteCapturedFiles::groupBase(const QString& chosen) {
-    // Counted in characters: a character outside the basic plane is one, not two.
-    qsizetype pos = chosen.size();
-    for (int counted = 0; counted < 4; ++counted) {
-        if (pos == 0)
-            return chosen;
-        --pos;
-        if (pos > 0 && chosen.at(pos).isLowSurrogate() && chosen.at(pos - 1).isHighSurrogate())
-            --pos;
-    }
-    return chosen.at(pos) == QLatin1Char('.') ? chosen.left(pos) : chosen;
+    // The same extension rule as the bitmap naming command, in whole characters.
+    return name_characters::withoutThreeCharacterExtension(chosen).value_or(chosen);
 }
 
 void DeleteCapturedFiles::deleteSingle(const QString& title, const QString& preset,

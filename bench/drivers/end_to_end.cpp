@@ -1,8 +1,8 @@
 // End to end through the captorix executable, as a person uses it: a large text (50 MB unless
 // told) and two 3840x2160 pictures (noise, and a screenshot-like one) copied by xclip, each
 // timed from the moment xclip owns the clipboard (the server's XFixes report) until the
-// program's file is complete: the text file at its full length, the .BMP in place (the
-// program renames a complete file into place). The references are timed from the same
+// program's file is complete: the text file at its full length, the .BMP in place (it
+// takes its name only once it is complete). The references are timed from the same
 // moment on the same xclip, with the program stopped: `xclip -o > file` for the text,
 // `xclip -o -t image/png | convert png:- bmp:file` for the pictures.
 //

@@ -2,8 +2,8 @@
 // trivially small) copied by `xclip -t image/png`, until the .BMP file is complete, beside
 // `xclip -o -t image/png | convert png:- bmp:out.bmp` on the same xclip. The program's real
 // parts run in this process with "Save to a file" chosen in the main window; the tick is
-// started by hand once xclip owns the selection. The program saves by renaming a complete
-// file into place, so the file is complete once it is there. The bar is judged end to end,
+// started by hand once xclip owns the selection. The file takes its name only once it is
+// complete, so it is complete once it is there. The bar is judged end to end,
 // through the executable (end_to_end).
 #include "bench/support/Clocks.h"
 #include "bench/support/InProcess.h"

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     // Settled after the first capture and the window's repaint.
     QThread::msleep(1500);
     const std::int64_t before = bench::residentKb(program->pid());
-    if (before < 0 || !bench::resetPeak(program->pid()))
+    if (before < 0 || !bench::resetPeakResident(program->pid()))
         return unavailable(QStringLiteral("the program's memory cannot be read"));
 
     const qint64 whole = first.size() + 2 + size + 2;

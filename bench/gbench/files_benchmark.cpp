@@ -115,8 +115,8 @@ void BM_BmpEncode(benchmark::State& state) {
 }
 BENCHMARK(BM_BmpEncode)->Args({64, 64})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 
-// A picture saved as a .BMP file: encoded, written beside the target, made durable and
-// renamed over it.
+// A picture saved as a .BMP file: encoded row by row into an unnamed file beside the target,
+// made durable and given the target's name.
 void BM_BmpSave(benchmark::State& state) {
     QTemporaryDir dir;
     host::PosixFiles files;

@@ -152,9 +152,9 @@ std::int64_t peakResidentKb(std::int64_t pid) {
     return statusKb(pid, "VmHWM:");
 }
 
-bool resetPeak(std::int64_t pid) {
-    QFile file(QStringLiteral("/proc/%1/clear_refs").arg(pid));
-    return file.open(QIODevice::WriteOnly) && file.write("5") == 1;
+bool resetPeakResident(std::int64_t pid) {
+    QFile refs(QStringLiteral("/proc/%1/clear_refs").arg(pid));
+    return refs.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && refs.write("5") == 1;
 }
 
 std::int64_t privateKb(std::int64_t pid) {

@@ -38,11 +38,11 @@ std::int64_t cpuNsBetween(const ProcessSample& before, const ProcessSample& afte
 
 // VmRSS of one process in kB; -1 when it is gone.
 std::int64_t residentKb(std::int64_t pid);
-// The most it has been resident (VmHWM) in kB since it started or since resetPeak; -1 when
-// it is gone.
+// The highest VmRSS of one process so far (VmHWM) in kB; -1 when it is gone.
 std::int64_t peakResidentKb(std::int64_t pid);
-// Starts the peak over from what is resident now; false when the kernel refused.
-bool resetPeak(std::int64_t pid);
+// Starts the process's highest resident size afresh from its size now; false when the kernel
+// does not let it.
+bool resetPeakResident(std::int64_t pid);
 // Its private memory (USS): resident pages no other process maps, in kB (smaps_rollup);
 // -1 when it is gone or hidden.
 std::int64_t privateKb(std::int64_t pid);

@@ -1,6 +1,23 @@
 #include "host/fake/FailingFiles.h"
 
 namespace host {
+namespace {
+
+// Passes on the first half of the first piece, then fails.
+class CutShortSink final : public ContentSink {
+public:
+    CutShortSink(ContentSink& real, ErrorNumber number) : m_real(real), m_number(number) {}
+    void append(QByteArrayView bytes) override {
+        m_real.append(bytes.first(bytes.size() > 1 ? bytes.size() / 2 : bytes.size()));
+        throw HostError(m_number);
+    }
+
+private:
+    ContentSink& m_real;
+    ErrorNumber m_number;
+};
+
+} // namespace
 
 void FailingFiles::enter(const QString& op, const QString& path) {
     log << op + QLatin1Char(' ') + path;
@@ -16,9 +33,22 @@ QByteArray FailingFiles::read(const QString& path, std::int64_t maxBytes) {
     return m_real.read(path, maxBytes);
 }
 
-void FailingFiles::replace(const QString& path, const QByteArray& content) {
+void FailingFiles::replaceWith(const QString& path, const ContentWriter& write,
+                               NewFileAccess access) {
     enter(QStringLiteral("replace"), path);
-    m_real.replace(path, content);
+    const auto midway = failures.find({QStringLiteral("write"), path});
+    if (midway == failures.end()) {
+        m_real.replaceWith(path, write, access);
+        return;
+    }
+    const ErrorNumber number = midway->second;
+    m_real.replaceWith(
+        path,
+        [&](ContentSink& real) {
+            CutShortSink cut(real, number);
+            write(cut);
+        },
+        access);
 }
 
 void FailingFiles::append(const QString& path, const QByteArray& bytes) {

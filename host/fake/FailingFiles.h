@@ -13,7 +13,9 @@ namespace host {
 
 // Real files with failures injected: an operation ("read", "replace", "append",
 // "remove", "size", "guard") on a path listed in `failures` raises that error instead of running.
-// Every operation is logged as "op path".
+// "write" fails a replace midway instead: the real file gets the first part of the content,
+// then the error is raised as a full disk would raise it. Every operation is logged as
+// "op path".
 class FailingFiles final : public Files {
 public:
     explicit FailingFiles(Files& real) : m_real(real) {}
@@ -27,7 +29,8 @@ public:
     std::function<void(const QString&, const QString&)> before;
 
     QByteArray read(const QString& path, std::int64_t maxBytes) override;
-    void replace(const QString& path, const QByteArray& content) override;
+    void replaceWith(const QString& path, const ContentWriter& write,
+                     NewFileAccess access = NewFileAccess::AsUsual) override;
     void append(const QString& path, const QByteArray& bytes) override;
     // Logged and failed as "append".
     std::unique_ptr<Appending> startAppend(const QString& path,

@@ -3,6 +3,9 @@
 #include "host/HostError.h"
 #include "host/PathBytes.h"
 #include "host/posix/CaptureFileOpen.h"
+#include "host/posix/ErrnoError.h"
+#include "host/posix/FileSizeSignal.h"
+#include "host/posix/ReplacedFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,8 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,70 +33,18 @@ QByteArray nativePath(const QString& path) {
     return native;
 }
 
-bool parentExists(const QByteArray& native) {
-    const int slash = native.lastIndexOf('/');
-    if (slash < 0)
-        return true;
-    const QByteArray parent = slash == 0 ? QByteArray("/") : native.left(slash);
-    struct stat st {};
-    return ::stat(parent.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-[[noreturn]] void raise(int err, const QByteArray& native) {
-    switch (err) {
-    case ENOENT:
-        throw HostError(parentExists(native) ? ErrorNumber::FileNotFound
-                                             : ErrorNumber::PathNotFound);
-    case ENOTDIR:
-        throw HostError(ErrorNumber::PathNotFound);
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY:
-    case EBUSY:
-        throw HostError(ErrorNumber::PermissionDenied);
-    case ENOSPC:
-    case EDQUOT:
-        throw HostError(ErrorNumber::DiskFull);
-    case EFBIG:
-        throw HostError(ErrorNumber::FileTooLarge);
-    case ENAMETOOLONG:
-    case EINVAL:
-    case EILSEQ:
-    case ELOOP:
-        throw HostError(ErrorNumber::BadFileName);
-    default:
-        throw HostError(ErrorNumber::DeviceError);
-    }
-}
-
 int openOrRaise(const QByteArray& native, int flags, mode_t mode = 0666) {
     int fd;
     do {
         fd = ::open(native.constData(), flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        raise(errno, native);
+        raiseErrno(errno, native);
     return fd;
 }
 
-// A write past the file-size limit (ulimit -f, RLIMIT_FSIZE) raises SIGXFSZ, whose default
-// action ends the program in the middle of the write, with part of it in the file. Ignored,
-// the write fails with EFBIG instead and is taken back like any other failed write. A
-// handler somebody else installed is left alone.
-void failWritesPastTheSizeLimit() {
-    struct sigaction current {};
-    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        ::sigaction(SIGXFSZ, &ignore, nullptr);
-    }
-}
-
-// A large write goes in pieces of this size, each sent on to the disk as soon as it is
-// written, so that the flush at the end waits only for the last of them.
+// An append goes to the disk in pieces of this size, each sent on as soon as it is written,
+// so that the flush at the end waits only for the last of them.
 constexpr std::int64_t kWritebackPiece = std::int64_t(2) << 20;
 
 // Asks the kernel to start writing the `length` bytes just written out to the disk, without
@@ -111,17 +60,13 @@ void startWriteback([[maybe_unused]] int fd, [[maybe_unused]] std::int64_t lengt
 // Writes everything or returns the errno of the failure (0 on success).
 int writeAll(int fd, const char* data, std::int64_t size) {
     failWritesPastTheSizeLimit();
-    const bool inPieces = size > kWritebackPiece;
     while (size > 0) {
-        const ssize_t n = ::write(
-            fd, data, static_cast<size_t>(inPieces ? std::min(size, kWritebackPiece) : size));
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return errno;
         }
-        if (inPieces)
-            startWriteback(fd, n);
         data += n;
         size -= n;
     }
@@ -149,12 +94,6 @@ private:
     int m_fd;
 };
 
-mode_t creationMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 } // namespace
 
 QByteArray PosixFiles::read(const QString& path, std::int64_t maxBytes) {
@@ -164,7 +103,7 @@ QByteArray PosixFiles::read(const QString& path, std::int64_t maxBytes) {
     FileDescriptor fd(openOrRaise(native, O_RDONLY | O_NONBLOCK));
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
-        raise(errno, native);
+        raiseErrno(errno, native);
     if (!S_ISREG(st.st_mode))
         throw HostError(ErrorNumber::PermissionDenied);
     if (st.st_size > maxBytes)
@@ -178,7 +117,7 @@ QByteArray PosixFiles::read(const QString& path, std::int64_t maxBytes) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            raise(errno, native);
+            raiseErrno(errno, native);
         }
         if (n == 0)
             break;
@@ -189,44 +128,9 @@ QByteArray PosixFiles::read(const QString& path, std::int64_t maxBytes) {
     return content;
 }
 
-void PosixFiles::replace(const QString& path, const QByteArray& content) {
-    const QByteArray native = nativePath(path);
-    const int slash = native.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : native.left(slash == 0 ? 1 : slash);
-    const QByteArray name = native.mid(slash + 1);
-    if (name.isEmpty())
-        throw HostError(ErrorNumber::BadFileName);
-
-    // The new content goes to a hidden file in the same folder, which is renamed over the
-    // old one once it is complete and on disk.
-    QByteArray temp = folder + "/." + name.left(kMaxNameBytes - 12) + ".XXXXXX";
-    int raw = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (raw < 0)
-        raise(errno, native);
-    FileDescriptor fd(raw);
-    int err = writeAll(fd.get(), content.constData(), content.size());
-    if (err == 0) {
-        struct stat old {};
-        const mode_t mode =
-            ::stat(native.constData(), &old) == 0 ? (old.st_mode & 07777) : creationMode();
-        if (::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0)
-            err = errno;
-    }
-    const int closeErr = fd.close();
-    if (err == 0)
-        err = closeErr;
-    if (err == 0 && ::rename(temp.constData(), native.constData()) != 0)
-        err = errno;
-    if (err != 0) {
-        ::unlink(temp.constData());
-        raise(err, native);
-    }
-    // Make the rename itself durable; a folder that cannot be synced is no failure.
-    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+void PosixFiles::replaceWith(const QString& path, const ContentWriter& write,
+                             NewFileAccess access) {
+    replaceFile(nativePath(path), write, access, m_sync);
 }
 
 // One append under way. The file is opened at the start and noted in the record, each write
@@ -243,11 +147,11 @@ public:
         // for the user alone: captured text often holds passwords.
         m_fd = openCaptureFile(m_native, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK, 0600);
         if (m_fd < 0)
-            raise(errno, m_native);
+            raiseErrno(errno, m_native);
         if (::fstat(m_fd, &m_before) != 0 || !S_ISREG(m_before.st_mode)) {
             const int err = S_ISREG(m_before.st_mode) ? errno : EACCES;
             ::close(m_fd);
-            raise(err, m_native);
+            raiseErrno(err, m_native);
         }
         m_underWay = true;
 
@@ -312,7 +216,7 @@ public:
 private:
     [[noreturn]] void giveUp(int err) {
         takeBack();
-        raise(err, m_native);
+        raiseErrno(err, m_native);
     }
 
     void takeBack() {
@@ -379,14 +283,14 @@ void PosixFiles::remove(const QString& path) {
     if (::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode))
         throw HostError(ErrorNumber::PermissionDenied);
     if (::unlink(native.constData()) != 0)
-        raise(errno, native);
+        raiseErrno(errno, native);
 }
 
 std::int64_t PosixFiles::size(const QString& path) {
     const QByteArray native = nativePath(path);
     struct stat st {};
     if (::stat(native.constData(), &st) != 0)
-        raise(errno, native);
+        raiseErrno(errno, native);
     if (S_ISDIR(st.st_mode))
         throw HostError(ErrorNumber::PermissionDenied);
     return st.st_size;

@@ -14,7 +14,8 @@ public:
     explicit PosixFiles(DiskSync sync = {}) : m_sync(std::move(sync)) {}
 
     QByteArray read(const QString& path, std::int64_t maxBytes) override;
-    void replace(const QString& path, const QByteArray& content) override;
+    void replaceWith(const QString& path, const ContentWriter& write,
+                     NewFileAccess access = NewFileAccess::AsUsual) override;
     // One append at a time: the record notes a single append.
     std::unique_ptr<Appending> startAppend(const QString& path,
                                            std::int64_t expected = -1) override;

@@ -3,19 +3,25 @@
 #include "host/HostError.h"
 #include "host/PathBytes.h"
 #include "host/posix/PosixFiles.h"
+#include "host/qt/HelpFindBar.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStringDecoder>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -61,9 +67,17 @@ public:
 
     // Relative names are taken from the help file's folder.
     void setBase(const QUrl& base) { m_base = base; }
+    // The help file's text as read for the last request: what its address stands for.
+    void setHelpText(const QUrl& url, const QString& html) {
+        m_helpUrl = url;
+        m_helpHtml = html;
+    }
 
     QVariant loadResource(int type, const QUrl& name) override {
         const QUrl url = m_base.resolved(name);
+        if (type == QTextDocument::HtmlResource && !m_helpUrl.isEmpty() &&
+            url.adjusted(QUrl::RemoveFragment) == m_helpUrl)
+            return m_helpHtml;
         // Inline data is decoded by the document itself.
         if (url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0)
             return {};
@@ -77,7 +91,18 @@ public:
 
 private:
     QUrl m_base;
+    QUrl m_helpUrl;
+    QString m_helpHtml;
 };
+
+// Where a window of the preferred size stands: no larger than nine tenths of the screen's
+// available area (so that a window manager's frame fits around it too), centred in it.
+QRect placeInside(const QRect& area, QSize preferred) {
+    const QSize size(qMin(preferred.width(), area.width() * 9 / 10),
+                     qMin(preferred.height(), area.height() * 9 / 10));
+    return QRect(area.x() + (area.width() - size.width()) / 2,
+                 area.y() + (area.height() - size.height()) / 2, size.width(), size.height());
+}
 
 } // namespace
 
@@ -94,6 +119,12 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
 
+        browser = new HelpBrowser(this);
+        browser->setObjectName(QStringLiteral("helpText"));
+        findBar = new HelpFindBar(this, browser);
+
+        layout->addWidget(buildToolBar());
+
         notice = new QLabel(this);
         notice->setObjectName(QStringLiteral("helpNotice"));
         notice->setWordWrap(true);
@@ -107,18 +138,18 @@ public:
         notice->hide();
         layout->addWidget(notice);
 
-        browser = new HelpBrowser(this);
-        browser->setObjectName(QStringLiteral("helpText"));
-        layout->addWidget(browser);
+        layout->addWidget(browser, 1);
+        layout->addWidget(findBar);
         QObject::connect(browser, &QTextBrowser::anchorClicked, browser,
                          [this](const QUrl& link) { followLink(link); });
+        addKeys();
+        setFocusProxy(browser);
 
-        resize(700, 640);
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->availableGeometry();
-            move(area.x() + (area.width() - width()) / 2,
-                 area.y() + (area.height() - height()) / 2);
-        }
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect place = screen ? placeInside(screen->availableGeometry(), QSize(700, 640))
+                                   : QRect(0, 0, 700, 640);
+        resize(place.size());
+        move(place.topLeft());
     }
 
     void request(const HelpRequest& request) {
@@ -135,25 +166,95 @@ public:
             setNotice(QStringLiteral("The help command %1 is not known; the help file is "
                                      "shown from its beginning.")
                           .arg(request.command));
-            goToTop();
+            showTopic({}, true);
             return;
         }
         if (request.key.isEmpty()) {
-            goToTop();
+            showTopic({}, true);
             return;
         }
-        if (!goTo(request.key)) {
+        const std::optional<Anchor> anchor = findAnchor(m_topics, request.key);
+        if (!anchor) {
             setNotice(QStringLiteral("The help file \"%1\" has no topic for the keyword "
                                      "\"%2\"; it is shown from its beginning.")
                           .arg(shownFile(), request.key));
-            goToTop();
+            showTopic({}, true);
+            return;
         }
+        showTopic(anchor->name, true);
     }
 
     QLabel* notice = nullptr;
     HelpBrowser* browser = nullptr;
+    HelpFindBar* findBar = nullptr;
 
 private:
+    QWidget* buildToolBar() {
+        auto* bar = new QWidget(this);
+        bar->setObjectName(QStringLiteral("helpTools"));
+        auto* row = new QHBoxLayout(bar);
+        row->setContentsMargins(4, 2, 4, 2);
+        row->setSpacing(2);
+        auto button = [&](const char* name, const QString& text, QStyle::StandardPixmap icon,
+                          const QString& tip) {
+            auto* b = new QToolButton(bar);
+            b->setObjectName(QString::fromLatin1(name));
+            b->setText(text);
+            b->setIcon(style()->standardIcon(icon));
+            b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            b->setToolTip(tip);
+            b->setAutoRaise(true);
+            b->setFocusPolicy(Qt::TabFocus);
+            row->addWidget(b);
+            return b;
+        };
+        QToolButton* back = button("helpBack", QStringLiteral("Back"), QStyle::SP_ArrowBack,
+                                   QStringLiteral("Back (Alt+Left)"));
+        QToolButton* forward =
+            button("helpForward", QStringLiteral("Forward"), QStyle::SP_ArrowForward,
+                   QStringLiteral("Forward (Alt+Right)"));
+        QToolButton* home = button("helpHome", QStringLiteral("Home"), QStyle::SP_DirHomeIcon,
+                                   QStringLiteral("Home (Alt+Home)"));
+        QToolButton* find =
+            button("helpFindOpen", QStringLiteral("Find"), QStyle::SP_FileDialogContentsView,
+                   QStringLiteral("Find in this page (Ctrl+F)"));
+        row->addStretch(1);
+        back->setEnabled(false);
+        forward->setEnabled(false);
+        QObject::connect(back, &QToolButton::clicked, browser, &QTextBrowser::backward);
+        QObject::connect(forward, &QToolButton::clicked, browser, &QTextBrowser::forward);
+        QObject::connect(home, &QToolButton::clicked, this, [this] { goHome(); });
+        QObject::connect(find, &QToolButton::clicked, findBar, &HelpFindBar::open);
+        QObject::connect(browser, &QTextBrowser::backwardAvailable, back, &QWidget::setEnabled);
+        QObject::connect(browser, &QTextBrowser::forwardAvailable, forward, &QWidget::setEnabled);
+        return bar;
+    }
+
+    void addKeys() {
+        auto key = [this](const QKeySequence& sequence, auto&& what) {
+            auto* shortcut = new QShortcut(sequence, this);
+            shortcut->setContext(Qt::WindowShortcut);
+            QObject::connect(shortcut, &QShortcut::activated, this, what);
+        };
+        key(QKeySequence(Qt::ALT | Qt::Key_Left), [this] { browser->backward(); });
+        key(QKeySequence(Qt::Key_Backspace), [this] { browser->backward(); });
+        key(QKeySequence(Qt::ALT | Qt::Key_Right), [this] { browser->forward(); });
+        key(QKeySequence(Qt::ALT | Qt::Key_Home), [this] { goHome(); });
+        key(QKeySequence(Qt::ALT | Qt::Key_Up), [this] { goHome(); });
+        key(QKeySequence::Find, [this] { findBar->open(); });
+        key(QKeySequence::FindNext,
+            [this] { findBar->isVisible() ? (void)findBar->findNext() : findBar->open(); });
+        key(QKeySequence::FindPrevious,
+            [this] { findBar->isVisible() ? (void)findBar->findPrevious() : findBar->open(); });
+        // Esc leaves the find bar first, then closes the window.
+        key(QKeySequence(Qt::Key_Escape), [this] {
+            if (findBar->isVisible() && findBar->isAncestorOf(QApplication::focusWidget()))
+                findBar->dismiss();
+            else
+                close();
+        });
+    }
+
     bool load(const QString& path) {
         m_file = cleanPath(path);
         const QUrl url = QUrl::fromLocalFile(m_file);
@@ -180,6 +281,9 @@ private:
         }
         if (!problem.isEmpty()) {
             setNotice(problem.arg(shownFile()));
+            browser->setHelpText({}, {});
+            browser->clearHistory();
+            m_home.clear();
             browser->setHtml(QStringLiteral("<p>There is no help text to show. The help "
                                             "file belongs in the program's folder, beside "
                                             "the program.</p>"));
@@ -189,9 +293,39 @@ private:
         QStringDecoder decoder = QStringDecoder::decoderForHtml(content);
         const QString html =
             decoder.isValid() ? QString(decoder.decode(content)) : QString::fromUtf8(content);
-        browser->setHtml(html);
-        browser->document()->setDocumentMargin(12);
+        // The text is read anew for every request; the browser takes it from here, also
+        // when it goes back and forward.
+        browser->setHelpText(url, html);
+        m_topics.setHtml(html);
+        // Shown again from the file as it is now when it is the one already shown; the
+        // browser reads a new file when it moves to the topic.
+        if (browser->source().adjusted(QUrl::RemoveFragment) == url)
+            browser->reload();
         return true;
+    }
+
+    // Moves to a topic of the help file (or its beginning), as a step of the history. A
+    // request's topic is also where Home leads.
+    void showTopic(const QString& anchor, bool asHome) {
+        QUrl target = QUrl::fromLocalFile(m_file);
+        if (!anchor.isEmpty())
+            target.setFragment(anchor);
+        if (asHome)
+            m_home = target;
+        if (browser->source() != target)
+            browser->setSource(target, QTextDocument::HtmlResource);
+        browser->document()->setDocumentMargin(12);
+        if (anchor.isEmpty())
+            goToTop();
+        else
+            goTo(anchor);
+    }
+
+    void goHome() {
+        if (m_home.isEmpty())
+            return;
+        setNotice({});
+        showTopic(m_home.fragment(), false);
     }
 
     bool goTo(const QString& keyword) {
@@ -221,15 +355,22 @@ private:
         if (!inside) {
             setNotice(QStringLiteral("This link leads out of the help file and is not "
                                      "followed: %1")
-                          .arg(link.toDisplayString()));
+                          .arg(link.isLocalFile() ? QDir::toNativeSeparators(link.toLocalFile())
+                                                  : link.toDisplayString()));
             return;
         }
         setNotice({});
-        if (target.fragment().isEmpty())
-            goToTop();
-        else if (!goTo(target.fragment()))
+        if (target.fragment().isEmpty()) {
+            showTopic({}, false);
+            return;
+        }
+        const std::optional<Anchor> anchor = findAnchor(*browser->document(), target.fragment());
+        if (!anchor) {
             setNotice(QStringLiteral("The help file \"%1\" has no topic \"%2\".")
                           .arg(shownFile(), target.fragment()));
+            return;
+        }
+        showTopic(anchor->name, false);
     }
 
     // The help file's name as the notices show it.
@@ -241,6 +382,10 @@ private:
     }
 
     QString m_file;
+    // The help file's topics as read for the last request, for finding a keyword's topic
+    // before the browser moves there.
+    QTextDocument m_topics;
+    QUrl m_home;
 };
 
 QtHelpViewer::QtHelpViewer(QString title) : m_title(std::move(title)) {}

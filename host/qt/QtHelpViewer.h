@@ -17,6 +17,11 @@ namespace host {
 // first request and then reused: every request reloads the file and brings the window to
 // the front. It is modeless and never blocks the program's other windows.
 //
+// The reader moves around in it as in a browser: Back and Forward (Alt+Left, Backspace,
+// Alt+Right) over the topics visited, Home (Alt+Home) to the topic of the last request, Find
+// (Ctrl+F) for words in the text; Esc closes the find line, then the window. The window
+// opens centred in the screen's available area and no larger than nine tenths of it.
+//
 // Only the help file itself is shown: nothing is fetched from the network, and a link
 // that leads out of the help file is not followed.
 class QtHelpViewer final : public HelpViewer {

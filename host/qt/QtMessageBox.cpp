@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
 
@@ -66,6 +67,19 @@ QMessageBox::Icon iconFor(int style) {
     }
 }
 
+// A short message makes a narrow box, and a window manager then cuts the title down to
+// make room for its own buttons. The box is made at least as wide as the title in a bold
+// face, with room for an icon and three buttons of the title bar's height beside it.
+void keepTitleVisible(QMessageBox& box) {
+    QFont font = box.font();
+    font.setBold(true);
+    const QFontMetrics title(font);
+    const int wanted = title.horizontalAdvance(box.windowTitle()) * 5 / 4 + 6 * title.height();
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 int answerFor(QMessageBox::StandardButton button) {
     switch (button) {
     case QMessageBox::Ok:
@@ -100,6 +114,11 @@ int QtMessageBox::show(const QString& prompt, int style, const QString& title) {
     box.setStandardButtons(buttons);
     box.mustAnswer = buttons == (QMessageBox::Yes | QMessageBox::No) ||
                      buttons == (QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
+    // A title bar with nothing but the title, and a close button where closing has a
+    // meaning (a box that must be answered has none).
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       (box.mustAnswer ? Qt::WindowFlags() : Qt::WindowCloseButtonHint));
+    keepTitleVisible(box);
     // The first button is the default, the second or third when the style asks for it.
     const int defaultIndex = (style >> 8) & 3;
     QList<QMessageBox::StandardButton> inOrder;

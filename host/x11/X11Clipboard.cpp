@@ -1,6 +1,7 @@
 #include "host/x11/X11Clipboard.h"
 
 #include "host/HostError.h"
+#include "host/x11/Latin1Text.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -185,6 +186,20 @@ public:
 private:
     QByteArray m_bytes;
     qsizetype m_expected = 0;
+};
+
+// Hands a text delivered as STRING (Latin-1) on as UTF-8, piece by piece.
+class Latin1ToUtf8 final : public TextReceiver {
+public:
+    explicit Latin1ToUtf8(TextReceiver& into) : m_into(into) {}
+    void expect(qsizetype atLeast) override { m_into.expect(atLeast); }
+    void receive(const char* data, qsizetype size) override {
+        const QByteArray utf8 = latin1ToUtf8(QByteArray::fromRawData(data, size));
+        m_into.receive(utf8.constData(), utf8.size());
+    }
+
+private:
+    TextReceiver& m_into;
 };
 
 [[noreturn]] void unavailable() {
@@ -798,7 +813,12 @@ void X11Clipboard::readText(TextReceiver& into) {
         unavailable();
     const xcb_window_t from = s.owner;
     s.lastTextOwner = XCB_NONE;
-    s.lastTextLength = s.fetch(target, kTextLimit, into);
+    if (target == XCB_ATOM_STRING) {
+        Latin1ToUtf8 converted(into);
+        s.lastTextLength = s.fetch(target, kTextLimit, converted);
+    } else {
+        s.lastTextLength = s.fetch(target, kTextLimit, into);
+    }
     s.lastTextOwner = from;
 }
 

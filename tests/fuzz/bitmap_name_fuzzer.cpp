@@ -5,6 +5,7 @@
 #include "utilities/BitmapNameRules.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -18,20 +19,31 @@ namespace {
     std::abort();
 }
 
+// The rules count whole characters (code points), not UTF-16 code units.
+QList<uint> characters(const QString& text) {
+    return text.toUcs4();
+}
+
+QString fromCharacters(const QList<uint>& chars) {
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), chars.size());
+}
+
 // The dot four characters from the end, with what follows it, comes off; a name of three
 // characters or fewer has no room for an extension.
 QString expectedCandidate(const QString& name) {
-    const qsizetype n = name.size();
-    return n >= 4 && name.at(n - 4) == QLatin1Char('.') ? name.left(n - 4) : name;
+    const QList<uint> chars = characters(name);
+    const qsizetype n = chars.size();
+    return n >= 4 && chars.at(n - 4) == uint('.') ? fromCharacters(chars.first(n - 4)) : name;
 }
 
 bitmap_name::Verdict expectedVerdict(const QString& candidate) {
     if (!candidate.isEmpty() && candidate.back() >= QLatin1Char('0') &&
         candidate.back() <= QLatin1Char('9'))
         return bitmap_name::Verdict::EndsInDigit;
-    const qsizetype separator = candidate.lastIndexOf(QLatin1Char('/'));
-    const qsizetype stem = candidate.size() - 1 - separator;
-    const bool tooLong = separator >= 0 ? stem > 6 : candidate.size() > 7;
+    const QList<uint> chars = characters(candidate);
+    const qsizetype separator = chars.lastIndexOf(uint('/'));
+    const qsizetype stem = chars.size() - 1 - separator;
+    const bool tooLong = separator >= 0 ? stem > 6 : chars.size() > 7;
     return tooLong ? bitmap_name::Verdict::TooLong : bitmap_name::Verdict::Passed;
 }
 

@@ -7,10 +7,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -260,8 +263,10 @@ TEST_F(HelpViewer, LinksMoveInsideTheHelpFileOnly) {
         ASSERT_NO_FATAL_FAILURE(click(href));
         EXPECT_EQ(browser().toPlainText(), shown);
         EXPECT_EQ(scroll(), 0);
+        // a file beside the help file is named by its full path
+        const QString named = href.contains(':') ? href : dir.file(href);
         EXPECT_EQ(viewer.notice(),
-                  "This link leads out of the help file and is not followed: " + href);
+                  "This link leads out of the help file and is not followed: " + named);
     }
 
     ASSERT_NO_FATAL_FAILURE(click("#far"));
@@ -294,6 +299,141 @@ TEST_F(HelpViewer, ResourcesComeFromLocalFilesOnly) {
         // Not null either, so the document does not go and fetch it by itself.
         EXPECT_FALSE(refused.isNull()) << remote;
     }
+}
+
+TEST_F(HelpViewer, BackForwardAndHomeRetraceTheTopicsVisited) {
+    open(kHelpFile, "contents");
+    QWidget* window = viewer.window();
+    auto* back = window->findChild<QToolButton*>("helpBack");
+    auto* forward = window->findChild<QToolButton*>("helpForward");
+    auto* home = window->findChild<QToolButton*>("helpHome");
+    ASSERT_TRUE(back && forward && home);
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_FALSE(forward->isEnabled());
+
+    auto click = [&](const QString& href) {
+        const std::optional<QPoint> at = linkPoint(browser(), href);
+        ASSERT_TRUE(at) << href.toStdString();
+        QTest::mouseClick(browser().viewport(), Qt::LeftButton, {}, *at);
+        QCoreApplication::processEvents();
+    };
+    auto key = [&](QWidget* target, Qt::Key k, Qt::KeyboardModifiers mods = {}) {
+        QTest::keyClick(target, k, mods);
+        QCoreApplication::processEvents();
+    };
+    ASSERT_NO_FATAL_FAILURE(click("#utilities"));
+    expectAtAnchor("utilities");
+    ASSERT_NO_FATAL_FAILURE(click("#change-bmp"));
+    expectAtAnchor("change-bmp");
+    EXPECT_TRUE(back->isEnabled());
+
+    // The button, then the keys, wherever the focus is in the window.
+    back->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(browser().source().fragment(), "utilities");
+    EXPECT_TRUE(forward->isEnabled());
+    key(&browser(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(browser().source().fragment(), "contents");
+    EXPECT_EQ(scroll(), 0);
+    EXPECT_FALSE(back->isEnabled());
+    key(back, Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(browser().source().fragment(), "utilities");
+    forward->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(browser().source().fragment(), "change-bmp");
+    key(&browser(), Qt::Key_Backspace);
+    EXPECT_EQ(browser().source().fragment(), "utilities");
+
+    // Home is the topic the help was opened at, as a step that Back can undo.
+    home->click();
+    QCoreApplication::processEvents();
+    expectAtAnchor("contents");
+    EXPECT_EQ(scroll(), 0);
+    key(&browser(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(browser().source().fragment(), "utilities");
+    key(&browser(), Qt::Key_Home, Qt::AltModifier);
+    EXPECT_EQ(browser().source().fragment(), "contents");
+
+    // A new request opens its own topic, and Home leads there from then on.
+    open(kHelpFile, "questions");
+    expectAtAnchor("questions");
+    ASSERT_NO_FATAL_FAILURE(click("#contents"));
+    home->click();
+    QCoreApplication::processEvents();
+    expectAtAnchor("questions");
+}
+
+TEST_F(HelpViewer, EachRequestShowsTheFileAsItIsNow) {
+    const QString file = writeHelp("<p><a name=\"contents\">First words</a></p>");
+    open(file, "contents");
+    EXPECT_TRUE(browser().toPlainText().contains("First words"));
+    writeHelp("<p><a name=\"contents\">Second words</a></p>");
+    open(file, "contents");
+    EXPECT_TRUE(browser().toPlainText().contains("Second words"));
+    EXPECT_FALSE(browser().toPlainText().contains("First words"));
+    // and Back does not lead to the old text either
+    browser().backward();
+    EXPECT_FALSE(browser().toPlainText().contains("First words"));
+}
+
+TEST_F(HelpViewer, CtrlFFindsTextInThePageAndEscLeavesFindThenCloses) {
+    open(kHelpFile, "contents");
+    QWidget* window = viewer.window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* find = window->findChild<QWidget*>("helpFind");
+    auto* field = window->findChild<QLineEdit*>("helpFindText");
+    auto* status = window->findChild<QLabel*>("helpFindStatus");
+    ASSERT_TRUE(find && field && status);
+    EXPECT_FALSE(find->isVisible());
+
+    QTest::keyClick(&browser(), Qt::Key_F, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(find->isVisible());
+    EXPECT_TRUE(field->hasFocus());
+
+    // Typing finds the first place; Enter the next, Shift+Enter the one before; the search
+    // wraps round the end of the text.
+    QTest::keyClicks(field, "settings file");
+    const int first = browser().textCursor().selectionStart();
+    EXPECT_EQ(browser().textCursor().selectedText().toLower(), "settings file");
+    QTest::keyClick(field, Qt::Key_Return);
+    const int second = browser().textCursor().selectionStart();
+    EXPECT_GT(second, first);
+    EXPECT_EQ(browser().textCursor().selectedText().toLower(), "settings file");
+    QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(browser().textCursor().selectionStart(), first);
+    QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_GT(browser().textCursor().selectionStart(), second); // round the beginning
+    EXPECT_TRUE(status->text().isEmpty());
+
+    // Backspace in the field edits the words, it does not go back a topic.
+    const QUrl before = browser().source();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), "settings fil");
+    EXPECT_EQ(browser().source(), before);
+
+    field->clear();
+    QTest::keyClicks(field, "no such words anywhere");
+    EXPECT_EQ(status->text(), "Not found");
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(find->isVisible());
+    EXPECT_TRUE(window->isVisible());
+    QTest::keyClick(&browser(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(HelpViewer, TheWindowStandsInsideTheScreensAvailableArea) {
+    open(kHelpFile, "contents");
+    QWidget* window = viewer.window();
+    const QRect area = window->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(window->frameGeometry()))
+        << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+    EXPECT_LE(window->width(), 700);
+    EXPECT_LE(window->height(), 640);
 }
 
 TEST_F(HelpViewer, Screenshot) {

@@ -141,7 +141,8 @@ TEST_F(X11ClipboardTest, TextArrivesAsTheOwnersBytes) {
     struct Case {
         const char* name;
         QByteArray bytes;
-        QString target; // empty: xclip's UTF8_STRING
+        QString target;                                // empty: xclip's UTF8_STRING
+        std::optional<QByteArray> read = std::nullopt; // when not the owner's bytes
     };
     const Case cases[] = {
         {"ascii", "plain words 123", {}},
@@ -154,7 +155,11 @@ TEST_F(X11ClipboardTest, TextArrivesAsTheOwnersBytes) {
         {"text/plain;charset=utf-8", "\xc3\xa9t\xc3\xa9\xff",
          QStringLiteral("text/plain;charset=utf-8")},
         {"text/plain", "plain\xfe", QStringLiteral("text/plain")},
-        {"STRING", "Latin-1 \xe9\xe8", QStringLiteral("STRING")},
+        // STRING is Latin-1: each byte from 0x80 is that character, in UTF-8
+        {"STRING", "Latin-1 \xe9\xe8", QStringLiteral("STRING"),
+         QByteArray("Latin-1 \xc3\xa9\xc3\xa8")},
+        {"STRING at the ends of the range", QByteArray("\x7f\x80\xbf\xc0\xff\0z", 7),
+         QStringLiteral("STRING"), QByteArray("\x7f\xc2\x80\xc2\xbf\xc3\x80\xc3\xbf\0z", 11)},
         {"TEXT", "text\x01\x02", QStringLiteral("TEXT")},
     };
     for (const Case& c : cases) {
@@ -163,7 +168,7 @@ TEST_F(X11ClipboardTest, TextArrivesAsTheOwnersBytes) {
         ASSERT_TRUE(copy.waitOwned());
         EXPECT_TRUE(clipboard->hasFormat(ClipFormat::Text));
         EXPECT_FALSE(clipboard->hasFormat(ClipFormat::Bitmap));
-        EXPECT_EQ(clipboard->text(), c.bytes);
+        EXPECT_EQ(clipboard->text(), c.read.value_or(c.bytes));
     }
 }
 

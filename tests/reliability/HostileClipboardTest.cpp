@@ -3,6 +3,7 @@
 // hundreds of megabytes. Each has one outcome, stated in the table: the picture is refused
 // (no file, no message, its number used up, the clipboard emptied) or saved whole; and in
 // every case the program goes on to capture the next picture normally.
+#include "tests/reliability/LargePicture.h"
 #include "tests/reliability/MainWindowOnX11.h"
 #include "tests/reliability/PngMaker.h"
 #include "tests/reliability/SoakInput.h"
@@ -42,53 +43,6 @@ QByteArray flipped(QByteArray bytes, qsizetype from, qsizetype count) {
     return bytes;
 }
 
-// The colour of the large picture at (x, y): bands that compress to almost nothing.
-QRgb band(quint32 x, quint32 y) {
-    return ((x / 1000 + y / 1000) & 1) ? qRgb(200, 40, 10) : qRgb(10, 90, 220);
-}
-
-QByteArray bandRow(quint32 width, quint32 y) {
-    QByteArray row(qsizetype(width) * 3, Qt::Uninitialized);
-    for (quint32 x = 0; x < width; ++x) {
-        const QRgb c = band(x, y);
-        row[3 * x] = char(qRed(c));
-        row[3 * x + 1] = char(qGreen(c));
-        row[3 * x + 2] = char(qBlue(c));
-    }
-    return row;
-}
-
-// Reads a 24-bit .BMP file's header and some of its pixels straight from the file, without
-// holding the picture: `expected` gives the colour each pixel must have.
-void expectLargeBitmap(const QString& path, int width, int height,
-                       const std::function<QRgb(quint32, quint32)>& expected) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray header = f.read(54);
-    ASSERT_EQ(header.size(), 54);
-    auto le32 = [&](int at) {
-        return qint32(quint8(header[at]) | quint8(header[at + 1]) << 8 |
-                      quint8(header[at + 2]) << 16 | quint32(quint8(header[at + 3])) << 24);
-    };
-    ASSERT_EQ(header.left(2), QByteArray("BM"));
-    EXPECT_EQ(le32(18), width);
-    EXPECT_EQ(std::abs(le32(22)), height);
-    EXPECT_EQ(quint8(header[28]), 24);
-    const qint64 stride = (qint64(width) * 3 + 3) & ~3;
-    const qint64 offset = le32(10);
-    EXPECT_EQ(f.size(), offset + stride * height);
-    const bool bottomUp = le32(22) > 0;
-    std::mt19937_64 random(5);
-    for (int i = 0; i < 2000; ++i) {
-        const quint32 x = random() % width, y = random() % height;
-        const qint64 row = bottomUp ? height - 1 - y : y;
-        ASSERT_TRUE(f.seek(offset + row * stride + qint64(x) * 3));
-        const QByteArray bgr = f.read(3);
-        const QRgb seen = qRgb(quint8(bgr[2]), quint8(bgr[1]), quint8(bgr[0]));
-        ASSERT_EQ(seen, expected(x, y)) << "at " << x << ", " << y;
-    }
-}
-
 const HostileCase kCases[] = {
     {"PngCutInTheMiddleOfItsPixels", "image/png",
      [] {
@@ -117,11 +71,7 @@ const HostileCase kCases[] = {
      [](const QString& bmp) {
          EXPECT_TRUE(bitmapFile(bmp) == sample(1, 1));
      }},
-    {"PngOf16000By16000", "image/png",
-     [] {
-         return PngMaker::make(
-             16000, 16000, 8, PngMaker::Rgb, [](quint32 y) { return bandRow(16000, y); }, 16000);
-     },
+    {"PngOf16000By16000", "image/png", [] { return largePng(16000, 16000, PngMaker::Rgb); },
      Outcome::Saved,
      [](const QString& bmp) {
          expectLargeBitmap(bmp, 16000, 16000, band);

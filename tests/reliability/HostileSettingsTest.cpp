@@ -17,6 +17,8 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace reliability;
@@ -75,8 +77,9 @@ const SettingsCase kCases[] = {
     {"ManyDoubledQuotes", [] { return '"' + QByteArray(2 << 20, '"') + "\"\r\nx\r\n"; }, nullptr,
      Read{QByteArray(1 << 20, '"'), "x"}, false},
     {"ANamedPipeInItsPlace", [] { return QByteArray(); }, "fifo", std::nullopt, true},
-    {"ALinkToTheDeviceOfZeros", [] { return QByteArray(); }, "zeros", std::nullopt, true},
-    // Neither readable nor replaceable: the defaults in memory, the folder left alone.
+    // Neither readable nor replaceable: the defaults in memory, what stands there left alone
+    // (a link is followed to a plain file only: the device is not replaced).
+    {"ALinkToTheDeviceOfZeros", [] { return QByteArray(); }, "zeros", std::nullopt, false},
     {"AFolderInItsPlace", [] { return QByteArray(); }, "folder", std::nullopt, false},
 };
 
@@ -108,6 +111,11 @@ TEST_P(HostileSettings, LoadAtStartupHasItsOneOutcome) {
                       {settings.defaultBitmapBaseName(), settings.defaultTextCaptureFile()}));
     } else if (!c.special) {
         EXPECT_TRUE(TempDir::readAll(file) == content) << "the file was changed";
+    } else if (QByteArray(c.special) == "zeros") {
+        EXPECT_EQ(after.symLinkTarget(), QStringLiteral("/dev/zero")) << "the link was changed";
+        struct stat device {};
+        EXPECT_TRUE(::stat("/dev/zero", &device) == 0 && S_ISCHR(device.st_mode))
+            << "the device behind the link was replaced";
     } else {
         EXPECT_TRUE(after.isDir()) << "what stood in the file's place was changed";
     }

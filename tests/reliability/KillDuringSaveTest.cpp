@@ -1,9 +1,10 @@
 // The process killed (SIGKILL) while it saves, many times over: save_loop keeps saving
 // through the program's real file services and is killed at a random moment. Whatever the
 // moment, the settings file holds the old or the new pair, and a picture file holds a whole
-// picture; no partial file is ever left under a file's own name. A kill in the middle of a
-// save may leave the hidden temporary file (".NAME.XXXXXX") behind; it never carries a
-// capture's name, nothing reads it, and it is counted here.
+// picture. The new content is written to an unnamed file, so a kill while it is written leaves
+// nothing; only a kill in the instant between the new file's taking a name beside the old one
+// and its rename over it can leave that one name, ".NAME.captorix-new", which the next save
+// clears away.
 #include "tests/reliability/Reliability.h"
 #include "tests/reliability/SaveLoopValues.h"
 
@@ -15,7 +16,6 @@
 
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -44,8 +44,12 @@ public:
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
         m_process.kill();
         m_process.waitForFinished(5000);
+        // "[" as a save begins, "]" as it ends: the kill came in the middle of the last one
+        // begun if it never ended.
+        m_midSave = m_process.readAll().endsWith('[');
     }
     bool ready() const { return m_ready; }
+    bool midSave() const { return m_midSave; }
     bool killed() const {
         return m_process.state() == QProcess::NotRunning &&
                m_process.exitStatus() == QProcess::CrashExit;
@@ -54,39 +58,26 @@ public:
 private:
     QProcess m_process;
     bool m_ready = false;
+    bool m_midSave = false;
 };
 
-// Hidden temporary files beside `name` that a kill left behind.
-QStringList strays(const QStringList& entries, const QString& name) {
-    const QRegularExpression temp(QStringLiteral("^\\.") + QRegularExpression::escape(name) +
-                                  QStringLiteral("\\.[A-Za-z0-9]{6}$"));
-    QStringList found;
-    for (const QString& entry : entries)
-        if (temp.match(entry).hasMatch())
-            found << entry;
-    return found;
-}
-
-// Checks the folder after a kill: the file itself and temporary files, nothing else.
-// Returns how many temporary files there are.
-int expectOnlyTheFileAndTemporaries(const QString& folder, const QString& name) {
-    const QStringList all = entries(folder);
-    const QStringList temporaries = strays(all, name);
-    QStringList others = all;
-    for (const QString& t : temporaries)
-        others.removeOne(t);
-    EXPECT_EQ(others, QStringList{name});
-    return int(temporaries.size());
+// Checks the folder after a kill: the file itself and nothing else, but for the new file's
+// name beside it (whether it is there is returned).
+bool expectOnlyTheFile(const QString& folder, const QString& name) {
+    QStringList found = entries(folder);
+    const bool beside = found.removeOne(QLatin1Char('.') + name + QStringLiteral(".captorix-new"));
+    EXPECT_EQ(found, QStringList{name}) << "something was left beside the file";
+    return beside;
 }
 
 int rounds() {
     return countFromEnvironment("CAPTORIX_KILL_ROUNDS", kShortRounds);
 }
 
-void report(const char* what, int rounds, int midSave, int left) {
+void report(const char* what, int rounds, int midSave, int besides) {
     std::cout << what << ": " << rounds << " kills, " << midSave
-              << " of them in the middle of writing (a temporary file appeared); " << left
-              << " temporary files left in the folder" << std::endl;
+              << " of them in the middle of a save; " << besides
+              << " left the new file's name beside the old one" << std::endl;
 }
 
 TEST(KillDuringSave, TheSettingsFileAlwaysHoldsTheOldOrTheNewPair) {
@@ -96,7 +87,7 @@ TEST(KillDuringSave, TheSettingsFileAlwaysHoldsTheOldOrTheNewPair) {
     const QByteArray forms[] = {settings_file::format(save_loop::settingsPair(dir.path(), 0)),
                                 settings_file::format(save_loop::settingsPair(dir.path(), 1))};
     host::PosixFiles files;
-    int midSave = 0, left = 0;
+    int midSave = 0, besides = 0;
     const int n = rounds();
     for (int round = 1; round <= n; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -113,12 +104,11 @@ TEST(KillDuringSave, TheSettingsFileAlwaysHoldsTheOldOrTheNewPair) {
         ASSERT_TRUE(pair == save_loop::settingsPair(dir.path(), 0) ||
                     pair == save_loop::settingsPair(dir.path(), 1));
 
-        const int now = expectOnlyTheFileAndTemporaries(dir.path(), QStringLiteral("CPTX3162.ini"));
-        midSave += now > left ? 1 : 0;
-        left = now;
+        besides += expectOnlyTheFile(dir.path(), QStringLiteral("CPTX3162.ini")) ? 1 : 0;
+        midSave += saver.midSave() ? 1 : 0;
         ASSERT_FALSE(HasFailure());
     }
-    report("settings save", n, midSave, left);
+    report("settings save", n, midSave, besides);
     EXPECT_GT(midSave, 0) << "no kill landed in the middle of a save: the test proves nothing";
 }
 
@@ -132,7 +122,7 @@ TEST(KillDuringSave, APictureFileIsAlwaysAWholePicture) {
     // length and the pixels are the picture's own.
     const qsizetype lengths[] = {host::BmpPictureFiles::encode(pictures[0]).size(),
                                  host::BmpPictureFiles::encode(pictures[1]).size()};
-    int midSave = 0, left = 0;
+    int midSave = 0, besides = 0;
     const int n = rounds();
     for (int round = 1; round <= n; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -145,18 +135,19 @@ TEST(KillDuringSave, APictureFileIsAlwaysAWholePicture) {
         ASSERT_GE(which, 0) << "the picture file holds neither picture";
         ASSERT_EQ(QFileInfo(file).size(), lengths[which]);
 
-        const int now = expectOnlyTheFileAndTemporaries(dir.path(), name);
-        midSave += now > left ? 1 : 0;
-        left = now;
+        besides += expectOnlyTheFile(dir.path(), name) ? 1 : 0;
+        midSave += saver.midSave() ? 1 : 0;
         ASSERT_FALSE(HasFailure());
     }
-    report("bitmap save", n, midSave, left);
+    report("bitmap save", n, midSave, besides);
     EXPECT_GT(midSave, 0) << "no kill landed in the middle of a save: the test proves nothing";
 
-    // What the kills left does not stand in the way of the next save under that name.
+    // What the kills left does not stand in the way of the next save under that name, which
+    // leaves nothing but the file.
     host::PosixFiles files;
     host::BmpPictureFiles(files).saveBitmap(pictures[1], file);
     EXPECT_TRUE(bitmapFile(file) == pictures[1]);
+    EXPECT_EQ(entries(dir.path()), QStringList{name});
 }
 
 } // namespace

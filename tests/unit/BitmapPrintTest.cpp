@@ -108,6 +108,8 @@ TEST_F(PrintBitmap, PrintsThePrintWindowWithPollingPausedAndTheClipboardAlreadyE
     EXPECT_TRUE(polling());
     EXPECT_FALSE(watchdogOn());
     EXPECT_FALSE(printWindowShown());
+    EXPECT_TRUE(print.printWindow()->Picture1->pixmap().isNull())
+        << "the hidden print window keeps a copy of the picture";
     EXPECT_TRUE(clipboard.empty());
     EXPECT_EQ(clipboard.log, at->log) << "nothing more asked of the clipboard after printing";
     EXPECT_TRUE(boxes.shown.isEmpty());

@@ -1,10 +1,13 @@
 #include "capture/BitmapSave.h"
 #include "app/Settings.h"
+#include "host/CommonDialog.h"
 #include "tests/support/FakeView.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScriptedHost.h"
+#include "utilities/DefaultBitmapName.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 
 #include <gtest/gtest.h>
@@ -162,6 +165,20 @@ TEST_F(SaveBitmap, APictureThatCannotBeTakenWritesNothingButUsesItsNumber) {
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
+TEST_F(SaveBitmap, APictureThatCannotBeWrittenForWantOfMemoryIsACaptureNotTaken) {
+    existing(1);
+    boxes.answer(Yes); // replace number 1
+    files.before = [](const QString& op, const QString&) {
+        if (op == QStringLiteral("replace"))
+            throw std::bad_alloc();
+    };
+    EXPECT_EQ(save.run(), TickStep::Continue);
+    EXPECT_EQ(TempDir::readAll(numbered(1)), QByteArray("an earlier capture"));
+    EXPECT_EQ(boxes.shown.size(), 1) << "only the overwrite question";
+    EXPECT_TRUE(view.text5.isEmpty());
+    EXPECT_EQ(settings.bitmapCounter, QStringLiteral("1"));
+}
+
 TEST_F(SaveBitmap, AFailedSaveAsksAfterRestoringTheWindow) {
     struct Case {
         const char* name;
@@ -202,6 +219,44 @@ TEST_F(SaveBitmap, AFailedReplaceKeepsTheOldFileAndLeavesNoStrayFile) {
     EXPECT_EQ(TempDir::readAll(numbered(1)), QByteArray("an earlier capture"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("screen1.BMP")});
+}
+
+TEST(SaveBitmapWithTheNamingCommand,
+     AReadOnlyProgramFolderAsksOnceAndTheNextTickSavesInTheNewFolder) {
+    // The program folder can be written neither for pictures nor for the settings file:
+    // Yes to the question gets the naming dialog all the same, and the picture still on
+    // the clipboard goes into the folder chosen there.
+    ScriptedHost scripted;
+    const ProgramPaths paths = ProgramPaths::fromReportedFolder(scripted.dir.path());
+    Settings settings{scripted.files, paths};
+    settings.bitmapBaseName = scripted.dir.file(QStringLiteral("read-only/screen"));
+    scripted.files.failOn("replace", paths.settingsFile, ErrorNumber::PermissionDenied);
+    host::CommonDialog CommonDialog1{scripted.dialogs, scripted.help};
+    DefaultBitmapName naming{scripted.host, settings, CommonDialog1};
+    FakeView view;
+    BitmapSave save{scripted.host, settings, view, [&] {
+                        naming.mcbdd_Click();
+                    }};
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    scripted.clipboard.setPicture(picture);
+    ASSERT_TRUE(QDir().mkpath(scripted.dir.file(QStringLiteral("pics"))));
+
+    scripted.boxes.answer(Yes);
+    scripted.dialogs.answer(scripted.dir.file(QStringLiteral("pics/shot.bmp")));
+    EXPECT_EQ(save.run(), TickStep::TickEnded);
+    QStringList prompts;
+    for (const host::ShownMessage& m : scripted.boxes.shown)
+        prompts << m.prompt;
+    ASSERT_EQ(prompts.size(), 3);
+    EXPECT_EQ(prompts[0], kFailure);
+    EXPECT_EQ(prompts[1], host::standardText(ErrorNumber::PermissionDenied));
+    EXPECT_TRUE(prompts[2].startsWith("Bitmap file name should have 6 characters maximum"));
+    EXPECT_TRUE(scripted.dialogs.scriptDone());
+
+    EXPECT_EQ(save.run(), TickStep::Captured);
+    EXPECT_TRUE(QFileInfo::exists(scripted.dir.file(QStringLiteral("pics/shot1.BMP"))));
+    EXPECT_EQ(scripted.boxes.shown.size(), 3); // nothing more was asked
 }
 
 } // namespace

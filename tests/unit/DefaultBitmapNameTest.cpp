@@ -161,37 +161,85 @@ TEST_F(ChangeBitmapName, AFailureResetsAndStartsOverQuietlyKeepingTheRejection) 
     }
 }
 
-TEST_F(ChangeBitmapName, ASettingsFileThatCannotBeUsedEndsTheCommandOnce) {
+TEST_F(ChangeBitmapName, ASettingsFileThatCannotBeUsedIsToldOnceAndTheDialogStillOpens) {
+    const QString denied = host::standardText(ErrorNumber::PermissionDenied);
+    const QString defaultBase = paths.folder + "/screen";
     struct Case {
         const char* name;
-        std::vector<std::pair<QString, ErrorNumber>> failing;
-        bool dialogShown;
+        std::function<void()> arrange;
+        QStringList prompts;
+        QString preset;   // of the dialog
+        QString textFile; // in memory afterwards
+        QString onDisk;   // the settings file afterwards, "" when it cannot be read
     };
     const Case cases[] = {
+        {"missing and cannot be created",
+         [&] {
+             QFile::remove(paths.settingsFile);
+             files.failOn("replace", paths.settingsFile, ErrorNumber::PermissionDenied);
+         },
+         {denied, kRule},
+         defaultBase,
+         paths.folder + "/screen.TXT",
+         {}},
         {"cannot be read or written",
-         {{"read", ErrorNumber::PermissionDenied}, {"replace", ErrorNumber::PermissionDenied}},
-         false},
-        {"can be written but never read", {{"read", ErrorNumber::PermissionDenied}}, false},
-        {"the name cannot be stored", {{"replace", ErrorNumber::DiskFull}}, true},
+         [&] {
+             files.failOn("read", paths.settingsFile, ErrorNumber::PermissionDenied);
+             files.failOn("replace", paths.settingsFile, ErrorNumber::PermissionDenied);
+         },
+         {denied, kRule},
+         defaultBase,
+         paths.folder + "/screen.TXT",
+         {}},
+        {"can be written but never read",
+         [&] { files.failOn("read", paths.settingsFile, ErrorNumber::PermissionDenied); },
+         {denied, kRule},
+         defaultBase,
+         paths.folder + "/screen.TXT",
+         "/pics/abc\r\n" + paths.folder + "/screen.TXT\r\n"},
+        {"the name cannot be stored",
+         [&] { files.failOn("replace", paths.settingsFile, ErrorNumber::DiskFull); },
+         {kRule, host::standardText(ErrorNumber::DiskFull)},
+         base,
+         text,
+         QString::fromUtf8(initialFile())},
     };
     for (const Case& c : cases) {
+        TempDir::write(paths.settingsFile, initialFile());
+        settings.loadSettingsAtStartup();
+        settings.bitmapCounter = QStringLiteral("17");
         files.failures.clear();
         boxes.shown.clear();
         dialogs.requests.clear();
-        for (const auto& [op, number] : c.failing)
-            files.failOn(op, paths.settingsFile, number);
-        if (c.dialogShown)
-            dialogs.answer(QStringLiteral("/pics/abc.bmp"));
+        c.arrange();
+        dialogs.answer(QStringLiteral("/pics/abc.bmp"));
         command.mcbdd_Click();
-        EXPECT_EQ(boxes.shown.size(), c.dialogShown ? 2 : 1) << c.name;
-        EXPECT_EQ(dialogs.requests.size(), c.dialogShown ? 1 : 0) << c.name;
+        EXPECT_EQ(prompts(), c.prompts) << c.name;
+        ASSERT_EQ(dialogs.requests.size(), 1) << c.name;
+        EXPECT_EQ(dialogs.requests[0].initialName, c.preset) << c.name;
         EXPECT_TRUE(dialogs.scriptDone()) << c.name;
-        if (c.dialogShown) {
-            // the choice holds for this run although it could not be stored
-            EXPECT_EQ(settings.bitmapBaseName, QStringLiteral("/pics/abc")) << c.name;
-            EXPECT_EQ(settings.bitmapCounter, QStringLiteral("0")) << c.name;
+        // the name went through the checks and holds for this run, stored or not
+        EXPECT_EQ(settings.bitmapBaseName, QStringLiteral("/pics/abc")) << c.name;
+        EXPECT_EQ(settings.bitmapCounter, QStringLiteral("0")) << c.name;
+        EXPECT_EQ(settings.textCaptureFile, c.textFile) << c.name;
+        files.failures.clear();
+        if (!c.onDisk.isEmpty()) {
+            EXPECT_EQ(onDisk(), c.onDisk) << c.name;
         }
     }
+}
+
+TEST_F(ChangeBitmapName, AFailingDialogAfterTheSettingsFileFailedIsNotToldAgain) {
+    // read-only surroundings, and a first dialog that refuses the name typed into it
+    QFile::remove(paths.settingsFile);
+    files.failOn("replace", paths.settingsFile, ErrorNumber::PermissionDenied);
+    dialogs.fail(ErrorNumber::InvalidFileName);
+    dialogs.answer(QStringLiteral("/pics/abc.bmp"));
+    command.mcbdd_Click();
+    EXPECT_EQ(prompts(),
+              QStringList({host::standardText(ErrorNumber::PermissionDenied), kRule, kRule}));
+    EXPECT_EQ(dialogs.requests.size(), 2);
+    EXPECT_EQ(settings.bitmapBaseName, QStringLiteral("/pics/abc"));
 }
 
 TEST(BitmapNameRules, CountsTheStemAfterTheLastSeparator) {
@@ -201,13 +249,53 @@ TEST(BitmapNameRules, CountsTheStemAfterTheLastSeparator) {
         Verdict verdict;
     };
     const Case cases[] = {
-        {"/a/sixsix", Verdict::Passed}, {"/a/sevenss", Verdict::TooLong},
-        {"/a/b/c", Verdict::Passed},    {"/a.b.c/x.y", Verdict::Passed},
-        {"", Verdict::Passed},          {"9", Verdict::EndsInDigit},
-        {"/dir9/x", Verdict::Passed},   {"/a/verylongname", Verdict::TooLong},
+        {"/a/sixsix", Verdict::Passed},
+        {"/a/sevenss", Verdict::TooLong},
+        {"/a/b/c", Verdict::Passed},
+        {"/a.b.c/x.y", Verdict::Passed},
+        {"", Verdict::Passed},
+        {"9", Verdict::EndsInDigit},
+        {"/dir9/x", Verdict::Passed},
+        {"/a/verylongname", Verdict::TooLong},
+        // whole characters, not code units: four emoji are four characters
+        {"/a/\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80", Verdict::Passed},
+        {"/a/\xF0\x9D\x84\x9E\xF0\x9D\x84\x9E\xF0\x9D\x84\x9E"
+         "abc",
+         Verdict::Passed},
+        {"/a/\xF0\x9D\x84\x9E\xF0\x9D\x84\x9E\xF0\x9D\x84\x9E"
+         "abcd",
+         Verdict::TooLong},
+        // no folder: seven characters pass, eight do not
+        {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
+         "abc",
+         Verdict::Passed},
     };
     for (const Case& c : cases)
         EXPECT_EQ(bitmap_name::check(QString::fromUtf8(c.name)).verdict, c.verdict) << c.name;
+}
+
+TEST(BitmapNameRules, TakesOffAThreeCharacterExtensionCountedInCharacters) {
+    struct Case {
+        const char* name;
+        const char* candidate;
+    };
+    const Case cases[] = {
+        {"/p/abc.bmp", "/p/abc"},
+        {"/p/ab.\xF0\x9D\x84\x9E"
+         "c",
+         "/p/ab.\xF0\x9D\x84\x9E"
+         "c"}, // ".", then two
+        {"/p/a.\xF0\x9D\x84\x9E"
+         "bc",
+         "/p/a"}, // ".", then three
+        {"/p/x.\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80", "/p/x"},
+        {".abc", ""},
+        {"abc", "abc"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(bitmap_name::check(QString::fromUtf8(c.name)).candidate,
+                  QString::fromUtf8(c.candidate))
+            << c.name;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "tests/support/FakeView.h"
 #include "tests/support/ScriptedHost.h"
 #include "tests/support/TempDir.h"
+#include "utilities/BitmapNameRules.h"
 
 #include <QDir>
 #include <QFile>
@@ -282,9 +283,16 @@ TEST(GroupBase, CountsCharactersNotCodeUnits) {
         {QString::fromUtf8("/p/shot.\xF0\x9F\x93\xB7.b"), QString::fromUtf8("/p/shot")},
         {QString::fromUtf8("/p/a.\xF0\x9F\x93\xB7mp"), QString::fromUtf8("/p/a")},
         {QString::fromUtf8("/p/\xC3\xA9\x63ran.bmp"), QString::fromUtf8("/p/\xC3\xA9\x63ran")},
+        {QString::fromUtf8("/p/ab.\xF0\x9D\x84\x9E"
+                           "c"),
+         QString::fromUtf8("/p/ab.\xF0\x9D\x84\x9E"
+                           "c")},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(DeleteCapturedFiles::groupBase(c.chosen), c.groupBase) << c.chosen.toStdString();
+        // the naming command takes off exactly the same extension
+        EXPECT_EQ(bitmap_name::withoutExtension(c.chosen), c.groupBase) << c.chosen.toStdString();
+    }
 }
 
 TEST_F(DeleteFiles, ADeletionChosenFromANumberedNameTakesThatLongerGroup) {

@@ -1,9 +1,12 @@
 #include "app/Centring.h"
+#include "app/MenuItemAccessible.h"
 #include "app/Settings.h"
 #include "app/startfrm.h"
 #include "host/PathBytes.h"
 #include "tests/support/ScriptedHost.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
@@ -14,6 +17,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -295,6 +300,110 @@ TEST_F(MainWindow, ExitCloseMinimizeAndKeys) {
     EXPECT_THROW(window.mnuexit_Click(), host::ProgramEnded);
     EXPECT_THROW(window.close(), host::ProgramEnded);
     EXPECT_EQ(program.endCalls, 2);
+}
+
+TEST_F(MainWindow, ThePublishersShortNameFitsItsLabel) {
+    const QFontMetrics metrics(window.Label5->font());
+    EXPECT_LE(metrics.horizontalAdvance(window.Label5->text()), window.Label5->width())
+        << window.Label5->text().toStdString();
+}
+
+// Whether most of a line of pixels differs from white: the frame is drawn there.
+bool drawnAlong(const QImage& image, bool row, int at) {
+    const int length = row ? image.width() : image.height();
+    int drawn = 0;
+    for (int i = length / 8; i < length - length / 8; ++i) {
+        const QColor pixel = row ? image.pixelColor(i, at) : image.pixelColor(at, i);
+        drawn += pixel.lightness() < 230;
+    }
+    return drawn >= (length - 2 * (length / 8)) * 9 / 10;
+}
+
+TEST_F(MainWindow, TheStatusBoxesKeepTheirFrameAtAnyScale) {
+    window.show();
+    for (const double scale : {1.0, 1.25, 1.5, 1.75, 2.0}) {
+        for (QPlainTextEdit* box : {window.Text3, window.Text5}) {
+            const std::string what =
+                box->objectName().toStdString() + " at " + std::to_string(scale);
+            QImage image(box->size() * scale, QImage::Format_RGB32);
+            image.setDevicePixelRatio(scale);
+            image.fill(Qt::white);
+            box->render(&image);
+            // left, top and bottom: the right edge lies outside the window by design
+            const int h = image.height();
+            EXPECT_TRUE(drawnAlong(image, false, 0) || drawnAlong(image, false, 1)) << what;
+            EXPECT_TRUE(drawnAlong(image, true, 0) || drawnAlong(image, true, 1)) << what;
+            EXPECT_TRUE(drawnAlong(image, true, h - 1) || drawnAlong(image, true, h - 2)) << what;
+        }
+    }
+}
+
+TEST_F(MainWindow, ALongPathBreaksAfterItsFolderSeparators) {
+    window.show();
+    const QString path = "/home/someone/Documents/captures/november/screenshots/screen.TXT";
+    window.showAppendedTextFile(path);
+    QCoreApplication::processEvents();
+    const QTextBlock block = window.Text3->document()->firstBlock();
+    const QTextLayout* layout = block.layout();
+    ASSERT_GT(layout->lineCount(), 1);
+    QStringList lines;
+    for (int i = 0; i < layout->lineCount(); ++i)
+        lines << path.mid(layout->lineAt(i).textStart(), layout->lineAt(i).textLength());
+    EXPECT_EQ(lines.join(QString()), path);
+    for (int i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_TRUE(lines[i].endsWith('/')) << lines.join('|').toStdString();
+    EXPECT_EQ(window.Text3->toPlainText(), path);
+}
+
+TEST_F(MainWindow, AssistiveTechnologyReadsTheNamesAPersonSees) {
+    auto name = [](QObject* object) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(object);
+        return face ? face->text(QAccessible::Name) : QString("(none)");
+    };
+    EXPECT_EQ(name(window.Text3), "Appended Text File Name");
+    EXPECT_EQ(name(window.Text5), "Saved Image File Name");
+
+    // Every menu item as reached through its menu, the way a screen reader walks it.
+    QStringList names;
+    for (QMenu* menu : {member<QMenu>("mnuutil"), member<QMenu>("mnuhelp")}) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(menu);
+        ASSERT_NE(face, nullptr);
+        for (int i = 0; i < face->childCount(); ++i)
+            if (face->child(i)->role() != QAccessible::Separator)
+                names << face->child(i)->text(QAccessible::Name);
+    }
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(window.menuBar());
+    for (int i = 0; i < bar->childCount(); ++i)
+        names << bar->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(names,
+              QStringList({"Change .TXT Default Name and Directory", "Delete  Single .TXT File",
+                           "Change .BMP Default Name and Directory",
+                           "Delete All Files XXXX1.BMP to XXXX99.BMP", "Delete  Single .BMP File",
+                           "Contents", "About", "Utilities", "Help", "Exit"}));
+
+    // The item that carries its own description still works as a menu item.
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(member<QMenu>("mnuutil"));
+    QAccessibleInterface* item = menu->child(1);
+    EXPECT_EQ(item->role(), QAccessible::MenuItem);
+    EXPECT_EQ(item->parent()->object(), member<QMenu>("mnuutil"));
+    ASSERT_NE(item->actionInterface(), nullptr);
+    dialogs.cancel();
+    item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(dialogs.requests.size(), 1);
+    EXPECT_EQ(dialogs.requests[0].title, "Delete Single .txt File");
+}
+
+TEST(MenuCaption, ReadsWithoutItsAccessLetterMarks) {
+    const std::pair<QString, QString> cases[] = {
+        {"&Delete  Single .&TXT File", "Delete  Single .TXT File"},
+        {"E&xit", "Exit"},
+        {"Fish && Chips", "Fish & Chips"},
+        {"&&&Go", "&Go"},
+        {"end&", "end"},
+        {"", ""},
+    };
+    for (const auto& [caption, read] : cases)
+        EXPECT_EQ(MenuItemAccessible::readCaption(caption), read) << caption.toStdString();
 }
 
 } // namespace

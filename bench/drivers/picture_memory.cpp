@@ -1,0 +1,153 @@
+// Memory of a large picture: the captorix executable, with "Save to a file" chosen, saves a
+// 16000x16000 RGBA picture (unless told another side) that xclip copies as a PNG. Its
+// resident size is taken at rest after a first small picture, its highest resident size is
+// started afresh there (clear_refs), and both are read again once the .BMP file is complete
+// and the clipboard emptied: the peak growth during the capture, and what the capture left
+// held a second later. Each is set beside the size of the picture decoded (4 bytes a pixel):
+// the program holds it once while it saves it, and keeps that one picture as its window's.
+#include "bench/support/FileWait.h"
+#include "bench/support/Measures.h"
+#include "bench/support/ProcStats.h"
+#include "bench/support/ProgramRun.h"
+#include "bench/support/WindowKeys.h"
+#include "bench/support/XclipCopy.h"
+#include "tests/reliability/PngMaker.h"
+
+#include <QBuffer>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QThread>
+
+#include <chrono>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Bands of two colours, 1000 pixels wide, all opaque: the PNG is a few megabytes, so that the
+// picture itself is what the program holds.
+QByteArray bandRow(int side, int y) {
+    QByteArray row(qsizetype(side) * 4, char(0xff));
+    for (int x = 0; x < side; ++x) {
+        const bool odd = ((x / 1000 + y / 1000) & 1) != 0;
+        row[4 * x] = char(odd ? 200 : 10);
+        row[4 * x + 1] = char(odd ? 40 : 90);
+        row[4 * x + 2] = char(odd ? 10 : 220);
+    }
+    return row;
+}
+
+QByteArray smallPng() {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(qRgb(30, 60, 90));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser args;
+    args.addOptions(
+        {{QStringLiteral("out"), QStringLiteral("results file"), QStringLiteral("file")},
+         {QStringLiteral("captorix"), QStringLiteral("executable"), QStringLiteral("path")},
+         {QStringLiteral("side"), QStringLiteral("width and height"), QStringLiteral("n"),
+          QStringLiteral("16000")}});
+    args.process(app);
+    const int side = args.value(QStringLiteral("side")).toInt();
+    const QString out = args.value(QStringLiteral("out"));
+    const double decodedMb = double(side) * side * 4 / (1 << 20);
+
+    bench::Results results(QStringLiteral("picture_memory"));
+    const QString size = QStringLiteral("%1x%1 RGBA").arg(side);
+    bench::Measure peak(QStringLiteral("picture_peak"),
+                        QStringLiteral("large picture: peak resident growth, %1 to .BMP").arg(size),
+                        QStringLiteral("MB"), QStringLiteral("decoded picture"),
+                        {bench::BarKind::RatioAtMost, 1.15, QStringLiteral("at most 1.15x")});
+    bench::Measure retained(
+        QStringLiteral("picture_retained"),
+        QStringLiteral("large picture: resident growth kept after it, %1").arg(size),
+        QStringLiteral("MB"), QStringLiteral("decoded picture"),
+        {bench::BarKind::DifferenceAtMost, 2,
+         QStringLiteral("one decoded picture (+2 MB for the allocator)")});
+    peak.note = retained.note = QStringLiteral("the executable; one capture");
+    const auto giveUp = [&](const QString& why) {
+        results.unavailable(peak, why);
+        results.unavailable(retained, why);
+        return results.write(out) ? 0 : 1;
+    };
+
+    auto run = bench::ProgramRun::captorix(args.value(QStringLiteral("captorix")));
+    if (!run || !run->waitCaptorixStarted())
+        return giveUp(QStringLiteral("the program did not start"));
+    const QString png = run->file(QStringLiteral("large.png"));
+    {
+        reliability::PngMaker maker{quint32(side), quint32(side), 8, reliability::PngMaker::Rgba};
+        for (int y = 0; y < side; ++y)
+            maker.addRow(bandRow(side, y));
+        if (!writeFile(png, maker.finish()))
+            return giveUp(QStringLiteral("cannot write the picture"));
+    }
+    QThread::msleep(1500); // past the start-up and the window's first paints
+    // Tab from the Minimize button to the bitmap options, Down to "Save to a file", once the
+    // window is there (a busy machine may take a while to show it).
+    QElapsedTimer shown;
+    shown.start();
+    while (!bench::pressKeys(run->pid(), {0xff09, 0xff54}) && shown.elapsed() < 15000)
+        QThread::msleep(200);
+    QThread::msleep(300);
+    bench::FileWait wait(run->folder());
+    const QString first = run->file(QStringLiteral("screen1.BMP"));
+    const QString large = run->file(QStringLiteral("screen2.BMP"));
+    {
+        bench::XclipCopy xclip = bench::XclipCopy::ofData(smallPng(), QStringLiteral("image/png"));
+        if (!wait.until([&] { return QFileInfo::exists(first); }, 15s))
+            return giveUp(QStringLiteral("\"Save to a file\" could not be chosen"));
+        xclip.waitEnded(10000);
+    }
+    QThread::msleep(1000);
+    const std::int64_t rest = bench::residentKb(run->pid());
+    if (!bench::resetPeakResident(run->pid()))
+        return giveUp(QStringLiteral("the highest resident size cannot be started afresh"));
+
+    QElapsedTimer t;
+    t.start();
+    {
+        bench::XclipCopy xclip = bench::XclipCopy::ofFile(png, QStringLiteral("image/png"));
+        if (!wait.until([&] { return QFileInfo::exists(large); }, 300s))
+            return giveUp(QStringLiteral("the program saved no bitmap within 5 minutes"));
+        // The clipboard is emptied once the file is complete: xclip ends then.
+        xclip.waitEnded(60000);
+    }
+    const double seconds = double(t.elapsed()) / 1000;
+    const std::int64_t highest = bench::peakResidentKb(run->pid());
+    QThread::msleep(1000);
+    const std::int64_t after = bench::residentKb(run->pid());
+    if (rest < 0 || highest < 0 || after < 0 || !run->running())
+        return giveUp(QStringLiteral("the program ended"));
+
+    results.detail(QStringLiteral("resident_at_rest_mb"), double(rest) / 1024);
+    results.detail(QStringLiteral("png_bytes"), double(QFileInfo(png).size()));
+    results.detail(QStringLiteral("bmp_bytes"), double(QFileInfo(large).size()));
+    results.detail(QStringLiteral("seconds"), seconds);
+    peak.program = double(highest - rest) / 1024;
+    peak.reference = decodedMb;
+    retained.program = double(after - rest) / 1024;
+    retained.reference = decodedMb;
+    results.add(peak);
+    results.add(retained);
+    return results.write(out) ? 0 : 1;
+}

@@ -1,0 +1,200 @@
+// Files replaced as a whole, the settings file and the bitmaps, through the real file
+// services: a link is followed to the file it names and stays a link, a save that fails in
+// the middle leaves the old file as it was and nothing beside it, and a new bitmap is the
+// user's alone while an old file keeps its mode.
+#include "tests/reliability/Reliability.h"
+
+#include "app/Settings.h"
+#include "host/BmpPictureFiles.h"
+#include "host/HostError.h"
+#include "host/fake/FailingFiles.h"
+#include "host/posix/PosixFiles.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/TempDir.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+using host::ErrorNumber;
+using namespace reliability;
+
+QByteArray native(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(native(path).constData(), &st), 0) << path.toStdString();
+    return st.st_mode & 07777;
+}
+
+QImage picture(int width, int height) {
+    std::mt19937_64 random(width * 31 + height);
+    return noise(random, width, height);
+}
+
+// A program folder whose settings file is a link into another folder.
+struct LinkedSettings {
+    TempDir program, elsewhere;
+    ProgramPaths paths = ProgramPaths::fromReportedFolder(program.path());
+    QString target = elsewhere.file(QStringLiteral("settings.ini"));
+    host::PosixFiles files;
+    Settings settings{files, paths};
+
+    explicit LinkedSettings(bool targetExists) {
+        if (targetExists)
+            TempDir::write(target, "/old/base\r\n/old/text\r\n");
+        EXPECT_EQ(::symlink(native(target).constData(), native(paths.settingsFile).constData()), 0);
+    }
+};
+
+TEST(FileReplacement, ASettingsFileThatIsALinkHasItsTargetReplaced) {
+    for (const bool targetExists : {true, false}) {
+        SCOPED_TRACE(targetExists ? "the target exists" : "the link leads nowhere yet");
+        LinkedSettings s(targetExists);
+        s.settings.bitmapBaseName = QStringLiteral("/new/base");
+        s.settings.textCaptureFile = QStringLiteral("/new, text");
+        s.settings.saveSettings();
+
+        EXPECT_EQ(QFileInfo(s.paths.settingsFile).symLinkTarget(), s.target) << "the link went";
+        Settings back(s.files, s.paths);
+        back.readSettings();
+        EXPECT_EQ(back.bitmapBaseName, QStringLiteral("/new/base"));
+        EXPECT_EQ(back.textCaptureFile, QStringLiteral("/new, text"));
+        EXPECT_EQ(entries(s.elsewhere.path()), QStringList{QStringLiteral("settings.ini")});
+        EXPECT_EQ(entries(s.program.path()), QStringList{QStringLiteral("CPTX3162.ini")});
+    }
+}
+
+TEST(FileReplacement, ALinkInAFolderEverybodyMayWriteToIsNotFollowed) {
+    TempDir dir;
+    const QString shared = dir.file(QStringLiteral("shared"));
+    ASSERT_EQ(::mkdir(native(shared).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(native(shared).constData(), 01777), 0);
+    const QString target = dir.file(QStringLiteral("theirs.BMP"));
+    TempDir::write(target, "not to be touched");
+    const QString link = shared + QStringLiteral("/screen1.BMP");
+    ASSERT_EQ(::symlink(native(target).constData(), native(link).constData()), 0);
+
+    host::PosixFiles files;
+    host::BmpPictureFiles pictures(files);
+    try {
+        pictures.saveBitmap(picture(8, 8), link);
+        ADD_FAILURE() << "saved through the link";
+    } catch (const host::HostError& e) {
+        EXPECT_EQ(e.number(), ErrorNumber::PermissionDenied);
+    }
+    EXPECT_EQ(TempDir::readAll(target), QByteArray("not to be touched"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
+TEST(FileReplacement, NewBitmapsAreTheUsersAloneAndOldFilesKeepTheirMode) {
+    TempDir dir;
+    const mode_t oldMask = ::umask(022);
+    host::PosixFiles files;
+    host::BmpPictureFiles pictures(files);
+    const QString made = dir.file(QStringLiteral("screen1.BMP"));
+    pictures.saveBitmap(picture(5, 4), made);
+    const QString old = dir.file(QStringLiteral("screen2.BMP"));
+    TempDir::write(old, "an earlier capture");
+    // What a kill at the wrong instant of an earlier replace left is cleared away.
+    TempDir::write(dir.file(QStringLiteral(".screen2.BMP.captorix-new")), "a killed save's");
+    ASSERT_EQ(::chmod(native(old).constData(), 0644), 0);
+    pictures.saveBitmap(picture(6, 3), old);
+    // The settings file, made anew, is as readable as the user's files usually are.
+    const QString settings = dir.file(QStringLiteral("CPTX3162.ini"));
+    files.replace(settings, "/a\r\n/b\r\n");
+    ::umask(oldMask);
+
+    EXPECT_EQ(modeOf(made), 0600u);
+    EXPECT_EQ(entries(dir.path()),
+              QStringList({QStringLiteral("CPTX3162.ini"), QStringLiteral("screen1.BMP"),
+                           QStringLiteral("screen2.BMP")}));
+    EXPECT_EQ(modeOf(old), 0644u);
+    EXPECT_TRUE(bitmapFile(old) == picture(6, 3));
+    EXPECT_EQ(modeOf(settings), 0644u);
+}
+
+// A bitmap save that fails after part of the file was written.
+struct MidwayCase {
+    const char* name;
+    bool oldFile;
+    // Makes the save fail in the middle; what it raises.
+    std::function<void(host::FailingFiles&, const QString& path)> fail;
+    ErrorNumber raised;
+};
+
+TEST(FileReplacement, ASaveThatFailsMidwayLeavesNoTrace) {
+    const MidwayCase cases[] = {
+        {"a failure injected after the first piece, over an old file", true,
+         [](host::FailingFiles& f, const QString& p) {
+             f.failOn(QStringLiteral("write"), p, ErrorNumber::DiskFull);
+         },
+         ErrorNumber::DiskFull},
+        {"a failure injected after the first piece, no old file", false,
+         [](host::FailingFiles& f, const QString& p) {
+             f.failOn(QStringLiteral("write"), p, ErrorNumber::DiskFull);
+         },
+         ErrorNumber::DiskFull},
+        // The file-size limit stops the real writes after 256 KiB of a 3 MB file.
+        {"the file grows past what the system allows", true,
+         [](host::FailingFiles&, const QString&) {}, ErrorNumber::FileTooLarge},
+    };
+    for (const MidwayCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString file = dir.file(QStringLiteral("screen1.BMP"));
+        if (c.oldFile)
+            TempDir::write(file, "an earlier capture");
+        host::PosixFiles disk;
+        host::FailingFiles files(disk);
+        host::BmpPictureFiles pictures(files);
+        c.fail(files, file);
+        std::optional<ErrorNumber> raised;
+        {
+            FileSizeLimit limit(c.raised == ErrorNumber::FileTooLarge ? 256 << 10 : RLIM_INFINITY);
+            try {
+                pictures.saveBitmap(picture(1000, 1000), file);
+            } catch (const host::HostError& e) {
+                raised = e.number();
+            }
+        }
+        EXPECT_EQ(raised, c.raised);
+        if (c.oldFile) {
+            EXPECT_EQ(TempDir::readAll(file), QByteArray("an earlier capture"));
+            EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("screen1.BMP")});
+        } else {
+            EXPECT_EQ(entries(dir.path()), QStringList{});
+        }
+    }
+}
+
+TEST(FileReplacement, AFlushThatFailsBeforeTheFileTakesItsNameLeavesTheOldFile) {
+    TempDir dir;
+    const QString file = dir.file(QStringLiteral("CPTX3162.ini"));
+    TempDir::write(file, "/old/base\r\n/old/text\r\n");
+    host::DiskSync failing;
+    failing.fileData = [](int) {
+        errno = ENOSPC;
+        return -1;
+    };
+    host::PosixFiles files(failing);
+    try {
+        files.replace(file, "/new/base\r\n/new/text\r\n");
+        ADD_FAILURE() << "replaced";
+    } catch (const host::HostError& e) {
+        EXPECT_EQ(e.number(), ErrorNumber::DiskFull);
+    }
+    EXPECT_EQ(TempDir::readAll(file), QByteArray("/old/base\r\n/old/text\r\n"));
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("CPTX3162.ini")});
+}
+
+} // namespace
