@@ -8,11 +8,11 @@ Settings::Settings(host::Files& files, ProgramPaths paths)
     : m_files(files), m_paths(std::move(paths)) {}
 
 QString Settings::defaultBitmapBaseName() const {
-    return m_paths.inFolder(QStringLiteral("screen"));
+    return m_paths.inCapturesFolder(QStringLiteral("screen"));
 }
 
 QString Settings::defaultTextCaptureFile() const {
-    return m_paths.inFolder(QStringLiteral("screen.TXT"));
+    return m_paths.inCapturesFolder(QStringLiteral("screen.TXT"));
 }
 
 void Settings::readSettings() {

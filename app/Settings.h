@@ -9,7 +9,7 @@ class Files;
 }
 
 // The two remembered choices, with the bitmap counter that goes with the bitmap base
-// name in memory, and the operations on the settings file beside the program.
+// name in memory, and the operations on the settings file.
 class Settings final {
 public:
     explicit Settings(host::Files& files, ProgramPaths paths = {});

@@ -57,7 +57,17 @@ bool startfrm::startfrm_Load() {
     if (m_host.program.previousInstance())
         return false;
 
-    m_settings.usePaths(ProgramPaths::fromReportedFolder(m_host.program.folder()));
+    ProgramPaths paths = ProgramPaths::fromReportedFolders(
+        m_host.program.folder(), m_host.program.settingsFolder(), m_host.program.capturesFolder());
+    paths.findHelpFile([this](const QString& file) {
+        try {
+            m_host.files.size(file);
+            return true;
+        } catch (const host::HostError&) {
+            return false;
+        }
+    });
+    m_settings.usePaths(std::move(paths));
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().topLeft() + centredPosition(screen->geometry().size(), size()));
@@ -72,7 +82,7 @@ bool startfrm::startfrm_Load() {
     show();
     repaint();
     m_settings.loadSettingsAtStartup();
-    m_host.files.guardAppends(m_settings.paths().folder);
+    m_host.files.guardAppends(m_settings.paths().settingsFolder);
     ready->setFocus();
     m_loaded = true;
     m_watcher.begin();

@@ -12,10 +12,19 @@ public:
     explicit FakeProgram(QString folder = {}) : reportedFolder(std::move(folder)) {}
 
     QString reportedFolder;
+    // Empty: the program folder.
+    QString reportedSettingsFolder;
+    QString reportedCapturesFolder;
     bool anotherInstance = false;
     int endCalls = 0;
 
     QString folder() override { return reportedFolder; }
+    QString settingsFolder() override {
+        return reportedSettingsFolder.isEmpty() ? reportedFolder : reportedSettingsFolder;
+    }
+    QString capturesFolder() override {
+        return reportedCapturesFolder.isEmpty() ? reportedFolder : reportedCapturesFolder;
+    }
     bool previousInstance() override { return anotherInstance; }
     [[noreturn]] void endNow() override {
         ++endCalls;

@@ -102,15 +102,29 @@ QString QtProgram::folder() {
     return folder.isEmpty() ? QCoreApplication::applicationDirPath() : pathFromBytes(folder);
 }
 
+const ProgramPlaces& QtProgram::places() {
+    if (!m_places)
+        m_places = programPlaces(pathToBytes(folder()));
+    return *m_places;
+}
+
+QString QtProgram::settingsFolder() {
+    return pathFromBytes(places().settings);
+}
+
+QString QtProgram::capturesFolder() {
+    return pathFromBytes(places().captures);
+}
+
 bool QtProgram::previousInstance() {
     if (m_checked)
         return false;
-    // A lock that cannot be had at all (no folder of the user's own, a program folder that
+    // A lock that cannot be had at all (no folder of the user's own, a settings folder that
     // cannot be written) leaves the run unguarded by it rather than refuse to start.
     if (const QByteArray where = userLockFolder(); !where.isEmpty())
         if (takeLock(where + '/' + pathToBytes(m_lockName), m_userLock) == Lock::HeldElsewhere)
             return true;
-    const QByteArray folder = pathToBytes(this->folder());
+    const QByteArray folder = places().settings;
     const QByteArray beside =
         (folder.endsWith('/') ? folder : folder + '/') + '.' + pathToBytes(m_lockName);
     if (takeLock(beside, m_folderLock) == Lock::HeldElsewhere) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "host/Program.h"
+#include "host/qt/ProgramPlaces.h"
 
 #include <QByteArray>
 
 #include <functional>
+#include <optional>
 
 namespace host {
 
@@ -12,13 +14,13 @@ namespace host {
 //
 // One instance runs per user: a lock in a folder of the user's own in the temporary folder,
 // whatever runtime folder the desktop names or does not name, so that a start from the
-// desktop and one from a shell find each other. A second lock, beside the settings in the
-// program's folder, keeps two runs from ever appending to the same files, whatever else
-// differs between them. Both are held for the whole run and go with the process, so that a
-// run that crashed leaves nothing in the way of the next.
+// desktop and one from a shell find each other. A second lock, beside the settings, keeps
+// two runs from ever appending to the same files, whatever else differs between them. Both are held
+// for the whole run and go with the process, so that a run that crashed leaves nothing in the way
+// of the next.
 class QtProgram final : public Program {
 public:
-    // lockName: file name of the per-user lock; the one in the program folder is the same
+    // lockName: file name of the per-user lock; the one beside the settings is the same
     // name, hidden.
     explicit QtProgram(QString lockName) : m_lockName(std::move(lockName)) {}
     ~QtProgram() override;
@@ -26,13 +28,19 @@ public:
     QtProgram& operator=(const QtProgram&) = delete;
 
     QString folder() override;
+    QString settingsFolder() override;
+    QString capturesFolder() override;
     bool previousInstance() override;
     [[noreturn]] void endNow() override;
     // What is to be tidied away when the program ends at once, as the ending skips it.
     void atEnd(std::function<void()> tidy) { m_atEnd = std::move(tidy); }
 
 private:
+    // Decided once a run, so that the settings and their lock stay together.
+    const ProgramPlaces& places();
+
     QString m_lockName;
+    std::optional<ProgramPlaces> m_places;
     int m_userLock = -1;
     int m_folderLock = -1;
     bool m_checked = false;

@@ -67,8 +67,10 @@ struct Run {
     int exitCode = -1;
     QByteArray out;
 };
-Run run(const QString& program, const QStringList& args) {
+Run run(const QString& program, const QStringList& args,
+        const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(program, args);
     Run r;
     if (!p.waitForFinished(60000)) {
@@ -102,6 +104,17 @@ public:
     QString folder = qEnvironmentVariable("CAPTORIX_TEST_PDF_DIR");
 
     bool present() const { return !queue.isEmpty() && !folder.isEmpty(); }
+    // The spooler's own default printer, as a program sees it that is given none (no
+    // LPDEST or PRINTER, no lpoptions of its user's).
+    QByteArray machineDefault() const {
+        const TempDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("LPDEST"));
+        env.remove(QStringLiteral("PRINTER"));
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        return run(QStringLiteral("lpstat"), {QStringLiteral("-d")}, env).out.trimmed();
+    }
 
     QStringList pdfs() const {
         return QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
@@ -286,6 +299,9 @@ protected:
         ASSERT_TRUE(clipboard) << "no X display";
         ASSERT_EQ(QPrinterInfo::defaultPrinter().printerName(), spooler.queue)
             << "the test queue is not the default printer";
+        // It is this run's default only: the machine's stays as it was.
+        EXPECT_FALSE(spooler.machineDefault().endsWith(": " + spooler.queue.toUtf8()))
+            << spooler.machineDefault().constData();
         ASSERT_TRUE(spooler.waitIdle()) << "the test queue does not finish its jobs";
         pdfsBefore = spooler.pdfs();
         settings = std::make_unique<Settings>(scripted.files);

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -42,6 +44,25 @@ TEST(ProgramPaths, DropsOneTrailingSeparatorAndDerivesTheFileNames) {
         EXPECT_EQ(p.folder, QString::fromUtf8(c.folder)) << c.reported;
         EXPECT_EQ(p.settingsFile, QString::fromUtf8(c.settings)) << c.reported;
         EXPECT_EQ(p.helpFile, QString::fromUtf8(c.help)) << c.reported;
+    }
+}
+
+TEST(ProgramPaths, HelpFileBesideTheProgramElseWhereTheInstallPutsIt) {
+    struct Case {
+        std::set<QString> present;
+        QString found;
+    };
+    const QString beside = "/opt/x/bin/CPTX3162.hlp";
+    const QString installed = "/opt/x/share/captorix/CPTX3162.hlp";
+    const Case cases[] = {
+        {{beside, installed}, beside},
+        {{installed}, installed},
+        {{}, beside}, // the help window names the file it misses
+    };
+    for (const Case& c : cases) {
+        ProgramPaths p = ProgramPaths::fromReportedFolder("/opt/x/bin/");
+        p.findHelpFile([&](const QString& file) { return c.present.count(file) > 0; });
+        EXPECT_EQ(p.helpFile, c.found);
     }
 }
 

@@ -1,0 +1,261 @@
+// The program as `cmake --install` leaves it under a prefix of the test's choosing, looked at
+// with the desktop's own tools, and its command line answered by the installed executable.
+#include "tests/support/TempDir.h"
+#include "tests/support/Xclip.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QThread>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QByteArray out, err;
+};
+
+Outcome run(const QString& program, const QStringList& args,
+            const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    Outcome r;
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) {
+        p.kill();
+        p.waitForFinished();
+        r.err = "did not finish: " + program.toUtf8();
+        return r;
+    }
+    r.exitCode = p.exitCode();
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+// The program named by an Exec value: the first word, unquoted, as the desktop reads it.
+std::optional<QString> execProgram(const QString& value) {
+    // The value is a string first: \\ stands for one backslash.
+    QString line;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == QLatin1Char('\\') && i + 1 < value.size() && value[i + 1] == '\\')
+            ++i;
+        line += value[i];
+    }
+    if (!line.startsWith(QLatin1Char('"')))
+        return line.section(QLatin1Char(' '), 0, 0).replace(QStringLiteral("%%"), "%");
+    QString word;
+    for (qsizetype i = 1; i < line.size(); ++i) {
+        if (line[i] == QLatin1Char('"'))
+            return word.replace(QStringLiteral("%%"), "%");
+        if (line[i] == QLatin1Char('\\') && i + 1 < line.size())
+            ++i;
+        word += line[i];
+    }
+    return std::nullopt; // an unterminated quote
+}
+
+class Installed : public ::testing::Test {
+protected:
+    // One install for all the tests: into a prefix with a blank and a dollar sign in its
+    // name, which the desktop entry has to quote.
+    static void SetUpTestSuite() {
+        s_root = std::make_unique<TempDir>();
+        s_prefix = s_root->file(QStringLiteral("my apps $1"));
+        const Outcome install =
+            run(QStringLiteral(CMAKE_COMMAND),
+                {QStringLiteral("--install"), QStringLiteral(CAPTORIX_BUILD_DIR),
+                 QStringLiteral("--prefix"), s_prefix});
+        s_installed = install.exitCode == 0;
+        if (!s_installed)
+            std::fprintf(stderr, "%s%s", install.out.constData(), install.err.constData());
+    }
+    static void TearDownTestSuite() { s_root.reset(); }
+    void SetUp() override { ASSERT_TRUE(s_installed) << "cmake --install failed"; }
+
+    static QString installed(const QString& name) { return s_prefix + QLatin1Char('/') + name; }
+    static QString program() { return installed(QStringLiteral("bin/captorix")); }
+
+    static QString entryValue(const QString& key) {
+        QFile file(installed(QStringLiteral("share/applications/captorix.desktop")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QString prefix = key + QLatin1Char('=');
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (const QString text = QString::fromUtf8(line); text.startsWith(prefix))
+                return text.mid(prefix.size());
+        return {};
+    }
+
+    static inline std::unique_ptr<TempDir> s_root;
+    static inline QString s_prefix;
+    static inline bool s_installed = false;
+};
+
+TEST_F(Installed, DesktopEntryStartsTheProgramInstalledUnderThePrefix) {
+    const QString entry = installed(QStringLiteral("share/applications/captorix.desktop"));
+    const Outcome validate = run(QStringLiteral("desktop-file-validate"), {entry});
+    EXPECT_EQ(validate.exitCode, 0) << validate.out.constData() << validate.err.constData();
+    EXPECT_TRUE(validate.out.isEmpty()) << validate.out.constData();
+
+    const std::optional<QString> exec = execProgram(entryValue(QStringLiteral("Exec")));
+    ASSERT_TRUE(exec) << qPrintable(entryValue(QStringLiteral("Exec")));
+    EXPECT_EQ(*exec, program());
+    EXPECT_EQ(entryValue(QStringLiteral("TryExec")), program());
+    EXPECT_TRUE(QFileInfo(*exec).isExecutable());
+    EXPECT_EQ(run(*exec, {QStringLiteral("--version")}).out, "CAPTORIX Ver. 6.20\n");
+    EXPECT_EQ(entryValue(QStringLiteral("Categories")), "Qt;Utility;");
+    // This prefix is not where the desktop looks for icons: the entry names the icon file.
+    EXPECT_EQ(entryValue(QStringLiteral("Icon")),
+              installed(QStringLiteral("share/icons/hicolor/scalable/apps/captorix.svg")));
+}
+
+TEST_F(Installed, MetainfoManPageIconsAndHelpFileAreWhereTheDesktopLooks) {
+    const QString metainfo =
+        installed(QStringLiteral("share/metainfo/org.captorix.captorix.metainfo.xml"));
+    const Outcome validate =
+        run(QStringLiteral("appstreamcli"),
+            {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo});
+    EXPECT_EQ(validate.exitCode, 0) << validate.out.constData() << validate.err.constData();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    const Outcome man = run(QStringLiteral("man"),
+                            {QStringLiteral("--warnings"), QStringLiteral("-l"),
+                             installed(QStringLiteral("share/man/man1/captorix.1"))},
+                            env);
+    EXPECT_EQ(man.exitCode, 0) << man.err.constData();
+    EXPECT_TRUE(man.err.isEmpty()) << man.err.constData();
+    EXPECT_TRUE(man.out.contains("SYNOPSIS\n       captorix [--help | --version]"))
+        << man.out.constData();
+
+    for (int size : {16, 32, 48, 64, 128, 256})
+        EXPECT_TRUE(QFileInfo::exists(
+            installed(QStringLiteral("share/icons/hicolor/%1x%1/apps/captorix.png").arg(size))))
+            << size;
+    QFile svg(installed(QStringLiteral("share/icons/hicolor/scalable/apps/captorix.svg")));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&svg);
+    ASSERT_TRUE(xml.readNextStartElement());
+    EXPECT_EQ(xml.name(), QLatin1String("svg"));
+    while (!xml.atEnd())
+        xml.readNext();
+    EXPECT_FALSE(xml.hasError()) << qPrintable(xml.errorString());
+
+    EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("share/captorix/CPTX3162.hlp"))));
+    EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("bin/CPTX3162.hlp"))));
+}
+
+// The environment of a run with a temporary folder of its own, where the per-user instance
+// lock lives.
+QProcessEnvironment environment(const TempDir& own, bool withDisplay) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), own.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), own.path());
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (!withDisplay) {
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    }
+    return env;
+}
+
+struct CommandLineCase {
+    QStringList args;
+    int exitCode;
+    QByteArray out;    // the whole output
+    QByteArray errHas; // part of the one line of error
+};
+
+const CommandLineCase commandLineCases[] = {
+    {{"--version"}, 0, "CAPTORIX Ver. 6.20\n", {}},
+    {{"-V"}, 0, "CAPTORIX Ver. 6.20\n", {}},
+    {{"--version", "--help"}, 0, {}, {}}, // help, checked below
+    {{"--bogus"}, 2, {}, "unknown option '--bogus'"},
+    {{"--help", "--bogus"}, 2, {}, "unknown option '--bogus'"},
+    {{"file.txt"}, 2, {}, "unexpected argument 'file.txt'"},
+};
+
+bool isHelp(const QByteArray& out) {
+    return out.startsWith("Usage: captorix [--help | --version]\n") && out.contains("--version");
+}
+
+TEST_F(Installed, CommandLineIsAnsweredWithoutADisplay) {
+    TempDir own;
+    QFile::setPermissions(own.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const QString& help : {QStringLiteral("--help"), QStringLiteral("-h")}) {
+        const Outcome r = run(program(), {help}, environment(own, false));
+        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+        EXPECT_TRUE(isHelp(r.out)) << r.out.constData();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+    }
+    for (const CommandLineCase& c : commandLineCases) {
+        const Outcome r = run(program(), c.args, environment(own, false));
+        const QString name = c.args.join(QLatin1Char(' '));
+        EXPECT_EQ(r.exitCode, c.exitCode) << qPrintable(name) << r.err.constData();
+        if (c.exitCode == 0) {
+            EXPECT_TRUE(r.out == c.out || (c.out.isEmpty() && isHelp(r.out)))
+                << qPrintable(name) << r.out.constData();
+            EXPECT_TRUE(r.err.isEmpty()) << qPrintable(name) << r.err.constData();
+        } else {
+            EXPECT_TRUE(r.out.isEmpty()) << qPrintable(name);
+            EXPECT_EQ(r.err.count('\n'), 1) << qPrintable(name) << r.err.constData();
+            EXPECT_TRUE(r.err.startsWith("captorix: ") && r.err.contains(c.errHas))
+                << qPrintable(name) << r.err.constData();
+        }
+    }
+    // Nothing of a run was made: no settings file, no lock.
+    EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("bin/CPTX3162.ini"))));
+    EXPECT_TRUE(QDir(own.path()).isEmpty());
+}
+
+TEST_F(Installed, CommandLineLeavesTheClipboardAndARunningInstanceAlone) {
+    TempDir own;
+    QFile::setPermissions(own.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    {
+        XclipCopy xclip("still here");
+        ASSERT_TRUE(xclip.waitOwned());
+        for (const QStringList& args :
+             {QStringList{"--help"}, QStringList{"--version"}, QStringList{"--bogus"}})
+            run(program(), args, environment(own, true));
+        EXPECT_FALSE(xclip.released()) << "the clipboard was emptied";
+        EXPECT_EQ(xclip::targets().isEmpty(), false);
+    }
+
+    // A running instance: the command line is answered all the same, and the instance
+    // goes on capturing.
+    QProcess running;
+    running.setProcessEnvironment(environment(own, true));
+    running.start(program(), {});
+    ASSERT_TRUE(running.waitForStarted());
+    QDeadlineTimer deadline(15000);
+    while (!QFileInfo::exists(installed(QStringLiteral("bin/CPTX3162.ini"))) &&
+           !deadline.hasExpired())
+        QThread::msleep(20);
+    ASSERT_EQ(running.state(), QProcess::Running);
+    const Outcome help = run(program(), {QStringLiteral("--help")}, environment(own, true));
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(isHelp(help.out)) << help.out.constData();
+    {
+        XclipCopy xclip("captured after --help");
+        EXPECT_TRUE(xclip.waitReleased(10000));
+    }
+    EXPECT_EQ(TempDir::readAll(installed(QStringLiteral("bin/screen.TXT"))),
+              "captured after --help\r\n");
+    EXPECT_EQ(running.state(), QProcess::Running);
+    running.kill();
+    running.waitForFinished();
+}
+
+} // namespace
