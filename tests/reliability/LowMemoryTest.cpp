@@ -8,6 +8,7 @@
 #include "tests/reliability/RunningProgram.h"
 #include "tests/reliability/SaveOption.h"
 
+#include "tests/support/Sanitizers.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xclip.h"
 
@@ -61,6 +62,9 @@ void PrintTo(const MemoryCase& c, std::ostream* os) {
 class LowMemory : public ::testing::TestWithParam<MemoryCase> {};
 
 TEST_P(LowMemory, TheLargePictureHasItsOutcomeAndTheNextOneIsSaved) {
+    if (kUnderSanitizers)
+        GTEST_SKIP() << "a limit on the address space means nothing to a program whose sanitizer "
+                        "reserves terabytes of it for itself";
     const MemoryCase& c = GetParam();
     TempDir dir, runtime;
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

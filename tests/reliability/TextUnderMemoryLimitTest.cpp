@@ -5,6 +5,7 @@
 #include "tests/reliability/Reliability.h"
 #include "tests/reliability/RunningProgram.h"
 
+#include "tests/support/Sanitizers.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xclip.h"
 
@@ -39,6 +40,9 @@ qint64 statusKb(pid_t pid, const QByteArray& key) {
 }
 
 TEST(TextUnderAMemoryLimit, ATextThatCannotBeHeldIsNotCapturedAndTheProgramGoesOn) {
+    if (kUnderSanitizers)
+        GTEST_SKIP() << "a limit on the address space means nothing to a program whose sanitizer "
+                        "reserves terabytes of it for itself";
     TempDir dir, runtime;
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     Program program(dir.path(), environment(runtime.path()));
