@@ -6,7 +6,8 @@
 
 // The last text taken from the clipboard; the main window's hidden holder starts with its own
 // name in it. A text up to a mebibyte is kept as its bytes; a longer one only as its length
-// and hash, so that a capture of many megabytes leaves nothing of that size behind.
+// and hashes (of the whole and of each mebibyte block), so that a capture of many megabytes
+// leaves nothing of that size behind.
 class RememberedText {
 public:
     static constexpr qsizetype kExactUpTo = qsizetype(1) << 20;
@@ -19,17 +20,21 @@ public:
         if (m_length <= kExactUpTo) {
             m_bytes = text;
             m_hash = {};
+            m_blocks.clear();
         } else {
             m_bytes.clear();
             m_hash = TextHash::of(text.constData(), text.size());
+            m_blocks = TextHash::blocksOf(text.constData(), text.size());
         }
     }
-    // A text known by its length and hash alone; `bytes` are its bytes when it is short
+    // A text known by its length and hashes alone; `bytes` are its bytes when it is short
     // enough to be kept whole.
-    void remember(qsizetype length, const TextHash::Value& hash, QByteArray bytes) {
+    void remember(qsizetype length, const TextHash& hash, QByteArray bytes) {
         m_length = length;
-        m_bytes = length <= kExactUpTo ? std::move(bytes) : QByteArray();
-        m_hash = length <= kExactUpTo ? TextHash::Value{} : hash;
+        const bool whole = length <= kExactUpTo;
+        m_bytes = whole ? std::move(bytes) : QByteArray();
+        m_hash = whole ? TextHash::Value{} : hash.value();
+        m_blocks = whole ? std::vector<std::uint64_t>{} : hash.allBlocks();
     }
 
     qsizetype length() const { return m_length; }
@@ -37,6 +42,8 @@ public:
     bool exact() const { return m_length <= kExactUpTo; }
     const QByteArray& bytes() const { return m_bytes; }
     const TextHash::Value& hash() const { return m_hash; }
+    // The hash of each block of a text not kept whole.
+    const std::vector<std::uint64_t>& blocks() const { return m_blocks; }
 
     // Whether `text` is the remembered text.
     bool is(const QByteArray& text) const {
@@ -49,4 +56,5 @@ private:
     qsizetype m_length = 5;
     QByteArray m_bytes = QByteArrayLiteral("Text1");
     TextHash::Value m_hash{};
+    std::vector<std::uint64_t> m_blocks;
 };

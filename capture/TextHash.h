@@ -5,13 +5,17 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
-// A 128-bit hash of a text fed piece by piece, for telling whether two long texts are the
-// same without keeping either (XXH3: two texts that differ share a hash with a chance of
-// one in 2^128, and hashing costs a fraction of moving the text).
+// Hashes of a text fed piece by piece, for telling whether two long texts are the same without
+// keeping either: a 128-bit hash of the whole text, and a 64-bit hash of each mebibyte block,
+// so that two texts of one length can be told apart at their first block that differs. XXH3:
+// two texts that differ share a whole hash with a chance of one in 2^128, and hashing costs a
+// fraction of moving the text.
 class TextHash final {
 public:
     using Value = std::array<std::uint64_t, 2>;
+    static constexpr qsizetype kBlock = qsizetype(1) << 20;
 
     TextHash();
     ~TextHash();
@@ -20,11 +24,18 @@ public:
 
     void add(const char* data, qsizetype size);
     Value value() const;
+    // The hashes of the whole blocks so far.
+    const std::vector<std::uint64_t>& blocks() const { return m_blocks; }
+    // The hashes of every block, the last part of a block included.
+    std::vector<std::uint64_t> allBlocks() const;
 
-    // The hash of one whole text.
+    // The hashes of one whole text.
     static Value of(const char* data, qsizetype size);
+    static std::vector<std::uint64_t> blocksOf(const char* data, qsizetype size);
 
 private:
     struct State;
     std::unique_ptr<State> m_state;
+    std::vector<std::uint64_t> m_blocks;
+    qsizetype m_inBlock = 0; // bytes of the block under way
 };

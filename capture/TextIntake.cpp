@@ -19,10 +19,20 @@ void TextIntake::expect(qsizetype atLeast) {
 }
 
 void TextIntake::receive(const char* data, qsizetype size) {
-    m_hash.add(data, size);
     if (!m_differs)
         noteDifference(data, size);
+    m_hash.add(data, size);
     m_length += size;
+    // A text not kept whole is told apart at its first block that differs.
+    if (!m_differs && !m_remembered.exact()) {
+        const std::vector<std::uint64_t>& blocks = m_hash.blocks();
+        for (; m_blocksCompared < blocks.size(); ++m_blocksCompared)
+            if (m_blocksCompared >= m_remembered.blocks().size() ||
+                blocks[m_blocksCompared] != m_remembered.blocks()[m_blocksCompared]) {
+                m_differs = true;
+                break;
+            }
+    }
     if (m_appending) {
         try {
             m_appending->write(data, size);
@@ -45,8 +55,8 @@ void TextIntake::noteDifference(const char* data, qsizetype size) {
         m_differs = true;
         return;
     }
-    // The beginning of a text kept whole can be compared as it arrives; a longer one only by
-    // its hash at the end.
+    // The beginning of a text kept whole can be compared as it arrives; a longer one block by
+    // block, by their hashes.
     if (m_remembered.exact() &&
         std::memcmp(m_remembered.bytes().constData() + m_length, data, size_t(size)) != 0)
         m_differs = true;
@@ -66,8 +76,10 @@ void TextIntake::startStreaming() {
 bool TextIntake::sameAsRemembered() const {
     if (m_differs || m_length != m_remembered.length())
         return false;
-    // Not differing by now, a text kept whole matched byte for byte.
-    return m_remembered.exact() || m_hash.value() == m_remembered.hash();
+    // Not differing by now, a text kept whole matched byte for byte; a longer one matched
+    // block by block, and its whole hash tells the rest.
+    return m_remembered.exact() ||
+           (m_hash.value() == m_remembered.hash() && m_hash.allBlocks() == m_remembered.blocks());
 }
 
 void TextIntake::finish() {
@@ -94,6 +106,6 @@ void TextIntake::finish() {
 }
 
 void TextIntake::rememberIn(RememberedText& remembered) {
-    remembered.remember(m_length, m_hash.value(), std::move(m_held));
+    remembered.remember(m_length, m_hash, std::move(m_held));
     m_held = QByteArray();
 }

@@ -16,7 +16,7 @@
 // Takes the clipboard's text in for the text capture as it arrives, counted and hashed, so
 // that it can be compared with the remembered text and remembered in its place without
 // being kept. A long text that is known to differ from the remembered one before its end
-// (it is longer, or its beginning differs) goes on to the file while it still arrives; any
+// (it is longer, or a part of it differs) goes on to the file while it still arrives; any
 // other text is held until its end, when the comparison can be made, and goes to the file
 // only then. A text that turns out to be the remembered one leaves the file as it was.
 class TextIntake final : public host::TextReceiver {
@@ -49,6 +49,7 @@ private:
     TextHash m_hash;
     qsizetype m_length = 0;
     bool m_differs = false;
+    std::size_t m_blocksCompared = 0;
     QByteArray m_held;
     // Once the text goes to the file as it arrives: the append, or why it failed.
     std::unique_ptr<host::Appending> m_appending;

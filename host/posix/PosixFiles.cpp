@@ -45,7 +45,7 @@ int openOrRaise(const QByteArray& native, int flags, mode_t mode = 0666) {
 
 // An append goes to the disk in pieces of this size, each sent on as soon as it is written,
 // so that the flush at the end waits only for the last of them.
-constexpr std::int64_t kWritebackPiece = std::int64_t(2) << 20;
+constexpr std::int64_t kWritebackPiece = std::int64_t(1) << 20;
 
 // Asks the kernel to start writing the `length` bytes just written out to the disk, without
 // waiting for it; only a hint, where the system has one.

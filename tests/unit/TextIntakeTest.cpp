@@ -75,6 +75,9 @@ const IntakeCase kIntakeCases[] = {
      false},
     {"a long text as long as the remembered one, differing in its last byte", longText(),
      longText().chopped(1) + "!", -1, false, false},
+    {"a long text as long as the remembered one, differing in its first block, goes on to "
+     "the file once that block is in",
+     longText(), longText('b'), -1, false, true},
     {"a long text announced as longer than the remembered one", longText(), longText('b'),
      kLong + 1, false, true},
     {"a long text beginning like a shorter remembered one", longText('a', 1 << 20), longText('a'),
