@@ -3,10 +3,12 @@
 // takes to receive the same text from the same xclip into a file. The program's real parts
 // run in this process (the Qt host, the main window, its watcher); the tick is started by
 // hand once xclip owns the selection, so that the time is the tick's alone, whatever starts
-// ticks: from its first request to the owner (the clipboard's targets) until the text is in
-// the file and on the disk. From the moment of ownership, the bar is judged end to end,
-// through the executable (end_to_end).
+// ticks: from its first request to the owner (the clipboard's targets) until the file holds
+// the whole text, as `xclip -o > file` is timed until its file does; the time until the text
+// is flushed to the disk as well (the tick's end) is reported beside it. From the moment of
+// ownership, the bar is judged end to end, through the executable (end_to_end).
 #include "bench/support/Clocks.h"
+#include "bench/support/FileWait.h"
 #include "bench/support/InProcess.h"
 #include "bench/support/LargeText.h"
 #include "bench/support/Measures.h"
@@ -21,11 +23,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QProcess>
 #include <QRandomGenerator>
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -86,6 +91,7 @@ int main(int argc, char** argv) {
     const QString received = QFileInfo(textFile).dir().filePath(QStringLiteral("received.txt"));
 
     bench::TimedRounds timed;
+    QJsonArray flushedMs;
     // Round -1 warms up both (the first read of a large text, the file system's caches) and
     // is not counted.
     for (int round = -1; round < rounds; ++round) {
@@ -106,24 +112,36 @@ int main(int argc, char** argv) {
         }
         const double reference = timeXclipOut(received);
 
+        const qint64 expected = size + 2;
+        // The moment the file holds the whole text is seen from another thread, while the tick
+        // still runs (it flushes the file after that, which xclip does not).
+        bench::FileWait files(QFileInfo(textFile).path());
+        std::optional<bench::FileWait::Clock::time_point> inFile;
+        std::thread waiter(
+            [&] { inFile = files.size(textFile, expected, std::chrono::seconds(60)); });
         QElapsedTimer t;
         t.start();
+        const auto start = bench::FileWait::Clock::now();
         const double cpu0 = bench::threadCpuMs();
-        const qint64 expected = size + 2;
         // Ticks until the file holds the text: the first one normally does it.
         while (QFileInfo(textFile).size() < expected && t.elapsed() < 60000)
             program.tick();
-        const double elapsed = double(t.nsecsElapsed()) / 1e6;
+        const double flushed = double(t.nsecsElapsed()) / 1e6;
         const double cpu = bench::threadCpuMs() - cpu0;
-        const bool complete = QFileInfo(textFile).size() == expected;
+        waiter.join();
+        const bool complete = QFileInfo(textFile).size() == expected && inFile.has_value();
+        const double elapsed =
+            complete ? std::chrono::duration<double, std::milli>(*inFile - start).count() : -1;
         xclip.waitEnded(10000);
         if (reference < 0 || !complete) {
             timed.fail(round, complete ? QStringLiteral("xclip -o failed")
                                        : QStringLiteral("the text file does not hold the text"));
             continue;
         }
-        if (round >= 0)
+        if (round >= 0) {
             timed.add(elapsed, cpu, reference);
+            flushedMs.append(flushed);
+        }
         app.processEvents(); // the window shows the file name
     }
     QFile::remove(source);
@@ -131,6 +149,8 @@ int main(int argc, char** argv) {
     QFile::remove(textFile);
 
     results.detail(QStringLiteral("bytes"), double(size));
+    // Until the tick is over: the text flushed to the disk as well.
+    results.detail(QStringLiteral("program_flushed_ms"), flushedMs);
     timed.report(results, measure);
     return results.write(out) ? 0 : 1;
 }
