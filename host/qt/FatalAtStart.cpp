@@ -3,8 +3,14 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace host {
 namespace {
@@ -25,12 +31,77 @@ void duringTheStart(QtMsgType type, const QMessageLogContext& context, const QSt
     std::_Exit(1);
 }
 
+// Qt's xcb platform does not check every answer while it connects: an X server that ends in
+// the middle of that leaves it to read a reply that never came, and it crashes. Such a crash,
+// with the display gone, ends the start with the reason; any other stays a crash, with its
+// core. The display is asked for at its local socket, filesystem or abstract, which a signal
+// handler may do (socket and connect only).
+sockaddr_un g_display{};
+bool g_displayKnown = false;
+struct sigaction g_segvBefore {
+}, g_busBefore{};
+
+bool displayAnswers() {
+    for (int abstract = 0; abstract < 2; ++abstract) {
+        sockaddr_un address = g_display;
+        socklen_t length =
+            socklen_t(offsetof(sockaddr_un, sun_path) + std::strlen(g_display.sun_path));
+        if (abstract) {
+            std::memmove(address.sun_path + 1, address.sun_path, sizeof address.sun_path - 1);
+            address.sun_path[0] = '\0';
+            length += 1;
+        }
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return true;
+        const bool answers = ::connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
+        ::close(fd);
+        if (answers)
+            return true;
+    }
+    return false;
+}
+
+void crashedDuringTheStart(int signal) {
+    if (g_displayKnown && !displayAnswers()) {
+        static const char text[] =
+            "captorix: cannot start: the X display went away while it was being opened\n";
+        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text, sizeof text - 1);
+        ::_exit(1);
+    }
+    ::sigaction(SIGSEGV, &g_segvBefore, nullptr);
+    ::sigaction(SIGBUS, &g_busBefore, nullptr);
+    ::raise(signal);
+}
+
+// The local socket of the display named by DISPLAY (":N" or "unix:N", screen optional).
+void noteTheDisplay() {
+    const char* name = std::getenv("DISPLAY");
+    g_displayKnown = false;
+    if (!name)
+        return;
+    if (std::strncmp(name, "unix:", 5) == 0)
+        name += 4;
+    if (name[0] != ':')
+        return;
+    const int number = std::atoi(name + 1);
+    g_display.sun_family = AF_UNIX;
+    std::snprintf(g_display.sun_path, sizeof g_display.sun_path, "/tmp/.X11-unix/X%d", number);
+    g_displayKnown = true;
+}
+
 } // namespace
 
 void endTheStartOnFatalMessages() {
     if (g_installed)
         return;
     g_before = qInstallMessageHandler(duringTheStart);
+    noteTheDisplay();
+    struct sigaction crash {};
+    crash.sa_handler = crashedDuringTheStart;
+    sigemptyset(&crash.sa_mask);
+    ::sigaction(SIGSEGV, &crash, &g_segvBefore);
+    ::sigaction(SIGBUS, &crash, &g_busBefore);
     g_installed = true;
 }
 
@@ -38,6 +109,8 @@ void keepFatalMessagesFatal() {
     if (!g_installed)
         return;
     qInstallMessageHandler(g_before);
+    ::sigaction(SIGSEGV, &g_segvBefore, nullptr);
+    ::sigaction(SIGBUS, &g_busBefore, nullptr);
     g_installed = false;
 }
 

@@ -15,6 +15,8 @@
 
 #include <QGuiApplication>
 
+#include <csignal>
+
 namespace host {
 
 struct QtHost::Services {
@@ -65,6 +67,9 @@ std::optional<QString> QtHost::prepareDisplay() {
             .arg(QString::fromLocal8Bit(qgetenv("DISPLAY")));
     // The display can still go before Qt opens it: that too ends the start with a reason.
     endTheStartOnFatalMessages();
+    // A write to an X server that has gone fails (the connection is broken, and that is told)
+    // rather than ending the program on SIGPIPE without a word.
+    std::signal(SIGPIPE, SIG_IGN);
     return std::nullopt;
 }
 
