@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 
-#include "app/Identity.h"
+#include "app/shared/Identity.h"
 
 namespace command_line {
 

@@ -3,7 +3,7 @@
 #include "app/MenuItemAccessible.h"
 #include "app/ProgramIcon.h"
 #include "app/StatusBox.h"
-#include "app/Twips.h"
+#include "app/shared/Twips.h"
 #include "app/startfrm.h"
 #include "info/ProductInfo.h"
 

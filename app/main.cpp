@@ -1,7 +1,7 @@
 #include "app/CommandLine.h"
-#include "app/Identity.h"
+#include "app/shared/Identity.h"
 #include "app/ProgramIcon.h"
-#include "app/Settings.h"
+#include "app/shared/Settings.h"
 #include "app/startfrm.h"
 #include "host/qt/QtHost.h"
 

@@ -1,9 +1,9 @@
 #include "app/startfrm.h"
 
-#include "app/Centring.h"
-#include "app/Identity.h"
+#include "app/shared/Centring.h"
+#include "app/shared/Identity.h"
 #include "app/ProgramIcon.h"
-#include "app/Settings.h"
+#include "app/shared/Settings.h"
 #include "host/Host.h"
 #include "host/HostError.h"
 #include "host/PathBytes.h"

@@ -1,8 +1,8 @@
 #include "capture/BitmapSave.h"
 
-#include "app/Identity.h"
-#include "app/Settings.h"
-#include "capture/BitmapCounter.h"
+#include "app/shared/Identity.h"
+#include "app/shared/Settings.h"
+#include "app/shared/BitmapCounter.h"
 #include "capture/CaptureView.h"
 #include "host/Host.h"
 #include "host/HostError.h"

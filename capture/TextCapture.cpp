@@ -1,7 +1,7 @@
 #include "capture/TextCapture.h"
 
-#include "app/Identity.h"
-#include "app/Settings.h"
+#include "app/shared/Identity.h"
+#include "app/shared/Settings.h"
 #include "capture/CaptureView.h"
 #include "capture/PollTimer.h"
 #include "capture/RememberedText.h"

@@ -1,7 +1,7 @@
 #include "info/AboutBox.h"
 
-#include "app/Identity.h"
-#include "app/Twips.h"
+#include "app/shared/Identity.h"
+#include "app/shared/Twips.h"
 #include "info/ApplicationIcon.h"
 #include "info/ProductInfo.h"
 

@@ -1,6 +1,6 @@
 #include "info/Instructions.h"
 
-#include "app/Identity.h"
+#include "app/shared/Identity.h"
 #include "host/MessageBox.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "utilities/BitmapNameRules.h"
 
-#include "utilities/NameCharacters.h"
+#include "app/shared/NameCharacters.h"
 
 namespace bitmap_name {
 

@@ -1,11 +1,11 @@
 #include "utilities/DeleteCapturedFiles.h"
 
-#include "app/Identity.h"
-#include "app/Settings.h"
+#include "app/shared/Identity.h"
+#include "app/shared/Settings.h"
 #include "host/CommonDialog.h"
 #include "host/Host.h"
 #include "host/HostError.h"
-#include "utilities/NameCharacters.h"
+#include "app/shared/NameCharacters.h"
 
 namespace {
 

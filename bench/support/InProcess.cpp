@@ -1,6 +1,6 @@
 #include "bench/support/InProcess.h"
 
-#include "app/Identity.h"
+#include "app/shared/Identity.h"
 
 InProcessProgram::InProcessProgram()
     : m_desktop({identity::productName, QStringLiteral("captorix.lock")}),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Settings.h"
+#include "app/shared/Settings.h"
 #include "app/startfrm.h"
 #include "host/qt/QtHost.h"
 

@@ -2,7 +2,7 @@
 // prints through Qt's print support on the default printer, a cups-pdf queue that the test
 // command sets up and names in CAPTORIX_TEST_PRINTER; each job lands as a PDF file in
 // CAPTORIX_TEST_PDF_DIR. xclip is the outside program that copies; poppler reads the pages.
-#include "app/Settings.h"
+#include "app/shared/Settings.h"
 #include "app/startfrm.h"
 #include "capture/Form2.h"
 #include "host/qt/QtWindowPrinter.h"

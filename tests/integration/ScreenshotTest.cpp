@@ -1,5 +1,5 @@
 // Leaves pictures of the windows as a person sees them on the test display, for looking at.
-#include "app/Settings.h"
+#include "app/shared/Settings.h"
 #include "app/startfrm.h"
 #include "tests/support/ScriptedHost.h"
 

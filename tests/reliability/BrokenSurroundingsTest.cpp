@@ -6,7 +6,7 @@
 #include "tests/reliability/MainWindowOnX11.h"
 #include "tests/reliability/Surroundings.h"
 
-#include "app/SettingsFile.h"
+#include "app/shared/SettingsFile.h"
 #include "tests/support/FileSizeLimit.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // The real main window on the real X11 clipboard with real files in a temporary program
 // folder; only the questions and dialogs are scripted (and the printer, unless a test
 // brings one).
-#include "app/Settings.h"
+#include "app/shared/Settings.h"
 #include "app/startfrm.h"
 #include "host/x11/X11Clipboard.h"
 #include "tests/support/ScriptedHost.h"

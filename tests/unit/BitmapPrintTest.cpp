@@ -1,5 +1,5 @@
 #include "capture/BitmapPrint.h"
-#include "app/Settings.h"
+#include "app/shared/Settings.h"
 #include "capture/BitmapSave.h"
 #include "capture/ClipboardWatcher.h"
 #include "capture/Form2.h"

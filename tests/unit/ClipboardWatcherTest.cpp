@@ -1,7 +1,7 @@
 // When ticks run: at once for a new owner while the poll timer runs, never while it is paused
 // or while a tick runs, and with no wake-ups while nothing owns the clipboard.
 #include "capture/ClipboardWatcher.h"
-#include "app/Settings.h"
+#include "app/shared/Settings.h"
 #include "capture/BitmapPrint.h"
 #include "capture/BitmapSave.h"
 #include "capture/Form2.h"

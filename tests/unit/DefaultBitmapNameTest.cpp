@@ -1,5 +1,5 @@
 #include "utilities/DefaultBitmapName.h"
-#include "app/Settings.h"
+#include "app/shared/Settings.h"
 #include "host/CommonDialog.h"
 #include "tests/support/ScriptedHost.h"
 #include "utilities/BitmapNameRules.h"

@@ -1,5 +1,5 @@
 #include "utilities/DeleteCapturedFiles.h"
-#include "app/Settings.h"
+#include "app/shared/Settings.h"
 #include "capture/ClipboardWatcher.h"
 #include "capture/PollTimer.h"
 #include "capture/RememberedText.h"

@@ -1,5 +1,5 @@
 // The help request of "&Contents" and F1, and the capture keys shown by the program icon.
-#include "app/Settings.h"
+#include "app/shared/Settings.h"
 #include "host/CommonDialog.h"
 #include "info/HelpContents.h"
 #include "info/Instructions.h"

@@ -1,6 +1,6 @@
-#include "app/Centring.h"
+#include "app/shared/Centring.h"
 #include "app/MenuItemAccessible.h"
-#include "app/Settings.h"
+#include "app/shared/Settings.h"
 #include "app/startfrm.h"
 #include "host/PathBytes.h"
 #include "tests/support/ScriptedHost.h"

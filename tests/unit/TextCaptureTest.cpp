@@ -1,5 +1,5 @@
 #include "capture/TextCapture.h"
-#include "app/Settings.h"
+#include "app/shared/Settings.h"
 #include "capture/CaptureView.h"
 #include "capture/ClipboardWatcher.h"
 #include "capture/PollTimer.h"

@@ -1,6 +1,6 @@
-#include "app/ProgramPaths.h"
+#include "app/shared/ProgramPaths.h"
 
-#include "app/Identity.h"
+#include "app/shared/Identity.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ProgramPaths.h"
+#include "app/shared/ProgramPaths.h"
 
 #include <QString>
 

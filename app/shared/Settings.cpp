@@ -1,6 +1,6 @@
-#include "app/Settings.h"
+#include "app/shared/Settings.h"
 
-#include "app/SettingsFile.h"
+#include "app/shared/SettingsFile.h"
 #include "host/Files.h"
 #include "host/HostError.h"
 

@@ -1,4 +1,4 @@
-#include "utilities/NameCharacters.h"
+#include "app/shared/NameCharacters.h"
 
 namespace name_characters {
 

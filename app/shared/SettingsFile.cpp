@@ -1,4 +1,4 @@
-#include "app/SettingsFile.h"
+#include "app/shared/SettingsFile.h"
 
 #include "host/Files.h"
 #include "host/HostError.h"
