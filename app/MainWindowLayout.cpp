@@ -3,6 +3,7 @@
 #include "app/MenuItemAccessible.h"
 #include "app/ProgramIcon.h"
 #include "app/StatusBox.h"
+#include "app/shared/DesignFont.h"
 #include "app/shared/Twips.h"
 #include "app/startfrm.h"
 #include "info/ProductInfo.h"
@@ -32,14 +33,6 @@ protected:
     }
 };
 
-QFont designFont(const QString& family, double points, bool bold, QFont::StyleHint hint) {
-    QFont font(family);
-    font.setStyleHint(hint);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
-
 void place(QWidget* w, const char* name, QRect rect) {
     w->setObjectName(QString::fromLatin1(name));
     w->setGeometry(rect);
@@ -65,7 +58,7 @@ void startfrm::buildWindow() {
     client->setObjectName(QStringLiteral("client"));
     client->setFixedSize(twips::toPixels(3450), twips::toPixels(4320));
     setBackground(client, Qt::white);
-    client->setFont(designFont(QStringLiteral("MS Sans Serif"), 8.25, true, QFont::SansSerif));
+    client->setFont(designFont(QStringLiteral("MS Sans Serif"), 8.25, true));
     setCentralWidget(client);
 
     Options = new QGroupBox(QStringLiteral("Bitmap Options"), client);
@@ -101,7 +94,7 @@ void startfrm::buildWindow() {
 
     ready = new QPushButton(QStringLiteral("Minimize"), client);
     place(ready, "ready", twips::rect(0, 3420, 3495, 915));
-    ready->setFont(designFont(QStringLiteral("Times New Roman"), 15.75, false, QFont::Serif));
+    ready->setFont(designFont(QStringLiteral("Times New Roman"), 15.75, false));
     connect(ready, &QPushButton::clicked, this, &startfrm::ready_Click);
 
     setTabOrder(ready, Option1);

@@ -1,8 +1,8 @@
 #include "app/startfrm.h"
 
+#include "app/ProgramIcon.h"
 #include "app/shared/Centring.h"
 #include "app/shared/Identity.h"
-#include "app/ProgramIcon.h"
 #include "app/shared/Settings.h"
 #include "host/Host.h"
 #include "host/HostError.h"
@@ -70,7 +70,8 @@ bool startfrm::startfrm_Load() {
     m_settings.usePaths(std::move(paths));
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().topLeft() + centredPosition(screen->geometry().size(), size()));
+        move(screen->geometry().topLeft() +
+             centring::mainWindowAt(screen->geometry().size(), size()));
 
     // Whatever was copied before the program started is never taken for a capture.
     try {

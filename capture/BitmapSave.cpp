@@ -1,9 +1,10 @@
 #include "capture/BitmapSave.h"
 
+#include "app/shared/BitmapGroup.h"
 #include "app/shared/Identity.h"
 #include "app/shared/Settings.h"
-#include "app/shared/BitmapCounter.h"
 #include "capture/CaptureView.h"
+#include "capture/FailureQuestion.h"
 #include "host/Host.h"
 #include "host/HostError.h"
 
@@ -23,11 +24,11 @@ BitmapSave::BitmapSave(host::Host& host, Settings& settings, CaptureView& view,
       m_chooseBitmapName(std::move(chooseBitmapName)) {}
 
 QString BitmapSave::currentFile() const {
-    return m_settings.bitmapBaseName + m_settings.bitmapCounter + QStringLiteral(".BMP");
+    return bitmap_group::fileName(m_settings.bitmapBaseName, m_settings.bitmapCounter);
 }
 
 void BitmapSave::advanceCounter() {
-    m_settings.bitmapCounter = bitmap_counter::next(m_settings.bitmapCounter);
+    m_settings.bitmapCounter = bitmap_group::nextCounter(m_settings.bitmapCounter);
 }
 
 TickStep BitmapSave::run() {
@@ -79,11 +80,7 @@ TickStep BitmapSave::run() {
 }
 
 TickStep BitmapSave::failed() {
-    m_view.restoreWindow();
-    const int reply =
-        m_host.messageBox.show(kFailureQuestion, host::style::YesNoQuestion, identity::productName);
-    if (reply == host::answer::No)
-        m_host.program.endNow();
+    askToRetry(m_host, m_view, kFailureQuestion);
     m_chooseBitmapName();
     return TickStep::TickEnded;
 }

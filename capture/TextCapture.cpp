@@ -1,8 +1,8 @@
 #include "capture/TextCapture.h"
 
-#include "app/shared/Identity.h"
 #include "app/shared/Settings.h"
 #include "capture/CaptureView.h"
+#include "capture/FailureQuestion.h"
 #include "capture/PollTimer.h"
 #include "capture/RememberedText.h"
 #include "capture/TextIntake.h"
@@ -82,11 +82,7 @@ TickStep TextCapture::run() {
 }
 
 TickStep TextCapture::failed(TextIntake& intake) {
-    m_view.restoreWindow();
-    const int reply =
-        m_host.messageBox.show(kFailureQuestion, host::style::YesNoQuestion, identity::productName);
-    if (reply == host::answer::No)
-        m_host.program.endNow();
+    askToRetry(m_host, m_view, kFailureQuestion);
     // The text goes to the file chosen now, read again from the clipboard, which still holds
     // it. Without a file chosen, or when the one chosen cannot be written either, the text
     // counts as taken: it is the remembered text, and is not asked about again. Either way

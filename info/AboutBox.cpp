@@ -1,5 +1,7 @@
 #include "info/AboutBox.h"
 
+#include "app/shared/Centring.h"
+#include "app/shared/DesignFont.h"
 #include "app/shared/Identity.h"
 #include "app/shared/Twips.h"
 #include "info/ApplicationIcon.h"
@@ -18,24 +20,6 @@ const QColor kLightYellow(255, 255, 192);
 const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
 const QColor kMagenta(255, 0, 255);
-
-// A face of the design, with faces of the same shape to fall back on where it is missing.
-QFont designFont(const QString& face, double points, bool bold) {
-    const bool serif = face == QLatin1String("Times New Roman");
-    QStringList families{face};
-    if (serif)
-        families << QStringLiteral("Liberation Serif") << QStringLiteral("Nimbus Roman")
-                 << QStringLiteral("Tinos") << QStringLiteral("DejaVu Serif");
-    else
-        families << QStringLiteral("DejaVu Sans") << QStringLiteral("Liberation Sans")
-                 << QStringLiteral("Nimbus Sans");
-    QFont font;
-    font.setFamilies(families);
-    font.setStyleHint(serif ? QFont::Serif : QFont::SansSerif);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
 
 QFont systemFont() {
     return designFont(QStringLiteral("System"), 9.75, true);
@@ -170,10 +154,11 @@ void AboutBox::AboutBox_Load() {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
         const QSize frame = frameGeometry().size();
-        const QPoint at = centredTwips(QSize(static_cast<int>(twips::fromPixels(area.width())),
-                                             static_cast<int>(twips::fromPixels(area.height()))),
-                                       QSize(static_cast<int>(twips::fromPixels(frame.width())),
-                                             static_cast<int>(twips::fromPixels(frame.height()))));
+        const QPoint at =
+            centring::aboutBoxAt(QSize(static_cast<int>(twips::fromPixels(area.width())),
+                                       static_cast<int>(twips::fromPixels(area.height()))),
+                                 QSize(static_cast<int>(twips::fromPixels(frame.width())),
+                                       static_cast<int>(twips::fromPixels(frame.height()))));
         move(area.x() + twips::toPixels(at.x()), area.y() + twips::toPixels(at.y()));
     }
 
@@ -188,9 +173,4 @@ void AboutBox::AboutBox_Load() {
 
 void AboutBox::Cmd_OK_Click() {
     close();
-}
-
-QPoint centredTwips(QSize screenTwips, QSize boxTwips) {
-    return {(screenTwips.width() - boxTwips.width()) / 2,
-            (screenTwips.height() - boxTwips.height()) / 2};
 }

@@ -55,7 +55,3 @@ public:
 public Q_SLOTS:
     void Cmd_OK_Click();
 };
-
-// Where a box stands centred on a screen, all in twips: (screen - box) \ 2 on each axis,
-// the division dropping its remainder.
-QPoint centredTwips(QSize screenTwips, QSize boxTwips);

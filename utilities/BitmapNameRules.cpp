@@ -1,15 +1,12 @@
 #include "utilities/BitmapNameRules.h"
 
+#include "app/shared/BitmapGroup.h"
 #include "app/shared/NameCharacters.h"
 
 namespace bitmap_name {
 
-QString withoutExtension(const QString& name) {
-    return name_characters::withoutThreeCharacterExtension(name).value_or(name);
-}
-
 Checked check(const QString& name) {
-    Checked result{withoutExtension(name), Verdict::Passed};
+    Checked result{bitmap_group::withoutExtension(name), Verdict::Passed};
     const QString& candidate = result.candidate;
     if (!candidate.isEmpty() && candidate.back() >= QLatin1Char('0') &&
         candidate.back() <= QLatin1Char('9')) {

@@ -10,12 +10,9 @@ namespace bitmap_name {
 enum class Verdict { Passed, EndsInDigit, TooLong };
 
 struct Checked {
-    QString candidate; // the name with a three-character extension removed
+    QString candidate; // the name less its extension (bitmap_group::withoutExtension)
     Verdict verdict = Verdict::Passed;
 };
-
-// A dot followed by exactly three characters at the end is taken off, with the dot.
-QString withoutExtension(const QString& name);
 
 // Takes off the extension, then applies the digit rule and the length rule.
 Checked check(const QString& name);

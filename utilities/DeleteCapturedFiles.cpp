@@ -1,22 +1,11 @@
 #include "utilities/DeleteCapturedFiles.h"
 
+#include "app/shared/BitmapGroup.h"
 #include "app/shared/Identity.h"
 #include "app/shared/Settings.h"
 #include "host/CommonDialog.h"
 #include "host/Host.h"
 #include "host/HostError.h"
-#include "app/shared/NameCharacters.h"
-
-namespace {
-
-constexpr int kFirstNumber = 1;
-constexpr int kLastNumber = 99;
-
-QString numbered(const QString& base, int number) {
-    return base + QString::number(number) + QStringLiteral(".BMP");
-}
-
-} // namespace
 
 DeleteCapturedFiles::DeleteCapturedFiles(host::Host& host, Settings& settings,
                                          host::CommonDialog& CommonDialog1)
@@ -38,20 +27,16 @@ void DeleteCapturedFiles::mnucbmp_Click() {
                QStringLiteral("Pictures(*.bmp)|*.bmp"));
     if (!chosen)
         return;
-    const QString base = groupBase(*chosen);
-    if (!confirmed(QStringLiteral("Are you sure you want to delete all the bitmap files from ") +
-                   numbered(base, kFirstNumber) + QStringLiteral(" to ") +
-                   numbered(base, kLastNumber) + QStringLiteral(" ? ? ?")))
+    const QString base = bitmap_group::withoutExtension(*chosen);
+    if (!confirmed(
+            QStringLiteral("Are you sure you want to delete all the bitmap files from ") +
+            bitmap_group::fileName(base, bitmap_group::kFirstNumber) + QStringLiteral(" to ") +
+            bitmap_group::fileName(base, bitmap_group::kLastNumber) + QStringLiteral(" ? ? ?")))
         return;
     // Exactly the names the question gave, in order: no pattern, no other spelling of the
     // extension. Whatever is missing or cannot go is skipped.
-    for (int n = kFirstNumber; n <= kLastNumber; ++n)
-        deleteQuietly(numbered(base, n));
-}
-
-QString DeleteCapturedFiles::groupBase(const QString& chosen) {
-    // The same extension rule as the bitmap naming command, in whole characters.
-    return name_characters::withoutThreeCharacterExtension(chosen).value_or(chosen);
+    for (int n = bitmap_group::kFirstNumber; n <= bitmap_group::kLastNumber; ++n)
+        deleteQuietly(bitmap_group::fileName(base, n));
 }
 
 void DeleteCapturedFiles::deleteSingle(const QString& title, const QString& preset,

@@ -26,11 +26,6 @@ public:
     // "Delete All Files XXXX1.BMP to XXXX99.BMP"
     void mnucbmp_Click();
 
-    // The base of the numbered group a chosen name stands for: the name less its last four
-    // characters when the fourth from the end is a dot, otherwise the whole name. A number
-    // in front of the extension stays ("screen12.BMP" gives "screen12").
-    static QString groupBase(const QString& chosen);
-
 private:
     // Presets and runs the Open dialog. The chosen name (the preset when the dialog
     // failed), or nothing when the user cancelled.

@@ -2,6 +2,7 @@
 // told them, put another way: a dot and three characters at the end come off; a name whose
 // last character is a digit is refused for it; otherwise the part after the last folder
 // separator may have six characters at most (a name without a separator, seven).
+#include "app/shared/BitmapGroup.h"
 #include "utilities/BitmapNameRules.h"
 
 #include <QByteArray>
@@ -52,7 +53,7 @@ bitmap_name::Verdict expectedVerdict(const QString& candidate) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QString name = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     const bitmap_name::Checked checked = bitmap_name::check(name);
-    if (checked.candidate != bitmap_name::withoutExtension(name))
+    if (checked.candidate != bitmap_group::withoutExtension(name))
         fail("check and withoutExtension differ", name);
     if (checked.candidate != expectedCandidate(name))
         fail("the extension was not taken off as the rule says", name);

@@ -1,6 +1,7 @@
 // The about box as designed: where every member stands, how it looks, what it says, and
 // how it opens, comes forward and closes.
 #include "info/AboutBox.h"
+#include "app/shared/Centring.h"
 #include "info/AboutBoxHost.h"
 #include "info/ProductInfo.h"
 
@@ -216,14 +217,14 @@ TEST(CentredTwips, DropsTheRemainderOfTheHalving) {
         {{6001, 3001}, {6930, 4380}, {-464, -689}}, // -929 \ 2, -1379 \ 2
     };
     for (const auto& c : cases)
-        EXPECT_EQ(centredTwips(c.screen, c.box), c.at)
+        EXPECT_EQ(centring::aboutBoxAt(c.screen, c.box), c.at)
             << c.screen.width() << "x" << c.screen.height();
 }
 
 TEST_F(AboutBoxTest, IsCentredOnTheScreenWhenLoaded) {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QPoint twips =
-        centredTwips(QSize(screen.width() * 15, screen.height() * 15), QSize(6930, 4380));
+        centring::aboutBoxAt(QSize(screen.width() * 15, screen.height() * 15), QSize(6930, 4380));
     const QPoint expected(screen.x() + qRound(twips.x() / 15.0),
                           screen.y() + qRound(twips.y() / 15.0));
 

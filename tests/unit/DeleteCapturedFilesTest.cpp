@@ -1,4 +1,5 @@
 #include "utilities/DeleteCapturedFiles.h"
+#include "app/shared/BitmapGroup.h"
 #include "app/shared/Settings.h"
 #include "capture/ClipboardWatcher.h"
 #include "capture/PollTimer.h"
@@ -289,9 +290,9 @@ TEST(GroupBase, CountsCharactersNotCodeUnits) {
                            "c")},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DeleteCapturedFiles::groupBase(c.chosen), c.groupBase) << c.chosen.toStdString();
+        EXPECT_EQ(bitmap_group::withoutExtension(c.chosen), c.groupBase) << c.chosen.toStdString();
         // the naming command takes off exactly the same extension
-        EXPECT_EQ(bitmap_name::withoutExtension(c.chosen), c.groupBase) << c.chosen.toStdString();
+        EXPECT_EQ(bitmap_name::check(c.chosen).candidate, c.groupBase) << c.chosen.toStdString();
     }
 }
 

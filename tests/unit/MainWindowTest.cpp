@@ -1,5 +1,5 @@
-#include "app/shared/Centring.h"
 #include "app/MenuItemAccessible.h"
+#include "app/shared/Centring.h"
 #include "app/shared/Settings.h"
 #include "app/startfrm.h"
 #include "host/PathBytes.h"
@@ -287,7 +287,7 @@ TEST_F(MainWindow, CentresByTheFormulaAlsoOnAScreenSmallerThanTheWindow) {
         {{200, 150}, {230, 310}, {-15, -80}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(centredPosition(c.screen, c.window), c.expected);
+        EXPECT_EQ(centring::mainWindowAt(c.screen, c.window), c.expected);
 }
 
 TEST_F(MainWindow, ExitCloseMinimizeAndKeys) {
