@@ -23,15 +23,12 @@ startfrm::startfrm(host::Host& host, Settings& settings)
       m_defaultTextFile(host, settings, CommonDialog1),
       m_defaultBitmapName(host, settings, CommonDialog1),
       m_deleteFiles(host, settings, CommonDialog1),
-      m_textCapture(host, settings, *this, Text1, Timer1,
-                    [this] { return m_defaultTextFile.ctdd_Click(); }),
-      m_bitmapSave(host, settings, *this, [this] { mcbdd_Click(); }),
-      m_bitmapPrint(host, *this, Timer1),
-      m_watcher(host.clipboard, *this, m_textCapture, Timer1,
-                ClipboardWatcher::Steps{[this] { return m_bitmapSave.run(); },
-                                        [this] {
-                                            return m_bitmapPrint.run();
-                                        }}) {
+      m_engine(host, settings, *this, Timer1, Text1,
+               CaptureEngine::Commands{[this] { return m_defaultTextFile.chooseTextFile(); },
+                                       [this] {
+                                           m_defaultBitmapName.chooseBitmapName();
+                                       }}) {
+    Timer1.setObjectName(QStringLiteral("Timer1"));
     setWindowIcon(program_icon::icon());
     buildWindow();
     buildMenus();
@@ -43,7 +40,7 @@ startfrm::startfrm(host::Host& host, Settings& settings)
     connect(&Timer1, &PollTimer::timeout, this, &startfrm::Timer1_Timer);
     Timer1.start();
     for (QRadioButton* option : {Option1, Option2, Option3})
-        connect(option, &QRadioButton::toggled, this, [this] { m_watcher.optionChanged(); });
+        connect(option, &QRadioButton::toggled, this, [this] { watcher().optionChanged(); });
     Timer2.setInterval(3000);
     connect(&Timer2, &QTimer::timeout, this, &startfrm::Timer2_Timer);
     Timer2.start();
@@ -86,7 +83,7 @@ bool startfrm::startfrm_Load() {
     m_host.files.guardAppends(m_settings.paths().settingsFolder);
     ready->setFocus();
     m_loaded = true;
-    m_watcher.begin();
+    watcher().begin();
     return true;
 }
 
@@ -113,7 +110,7 @@ void startfrm::restoreWindow() {
 
 void startfrm::Timer1_Timer() {
     if (m_loaded)
-        m_watcher.tick();
+        watcher().tick();
 }
 
 void startfrm::Timer2_Timer() {
@@ -149,27 +146,27 @@ void startfrm::ready_Click() {
 }
 
 void startfrm::Image1_Click() {
-    info::Image1_Click(m_host.messageBox);
+    info::showCaptureInstructions(m_host.messageBox);
 }
 
 void startfrm::ctdd_Click() {
-    m_defaultTextFile.ctdd_Click();
+    m_defaultTextFile.chooseTextFile();
 }
 
 void startfrm::mnucopal_Click() {
-    m_deleteFiles.mnucopal_Click();
+    m_deleteFiles.deleteTextFile();
 }
 
 void startfrm::mcbdd_Click() {
-    m_defaultBitmapName.mcbdd_Click();
+    m_defaultBitmapName.chooseBitmapName();
 }
 
 void startfrm::mnucbmp_Click() {
-    m_deleteFiles.mnucbmp_Click();
+    m_deleteFiles.deleteBitmapGroup();
 }
 
 void startfrm::mnucopalbmp_Click() {
-    m_deleteFiles.mnucopalbmp_Click();
+    m_deleteFiles.deleteBitmapFile();
 }
 
 void startfrm::mnucontent_Click() {
@@ -177,7 +174,7 @@ void startfrm::mnucontent_Click() {
 }
 
 void startfrm::mnuabout_Click() {
-    m_aboutBox.mnuabout_Click();
+    m_aboutBox.showAboutBox();
 }
 
 void startfrm::mnuexit_Click() {

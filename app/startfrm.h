@@ -1,12 +1,9 @@
 #pragma once
 
-#include "capture/BitmapPrint.h"
-#include "capture/BitmapSave.h"
+#include "capture/CaptureEngine.h"
 #include "capture/CaptureView.h"
-#include "capture/ClipboardWatcher.h"
 #include "capture/PollTimer.h"
 #include "capture/RememberedText.h"
-#include "capture/TextCapture.h"
 #include "host/CommonDialog.h"
 #include "info/AboutBoxHost.h"
 #include "utilities/DefaultBitmapName.h"
@@ -28,7 +25,11 @@ struct Host;
 }
 
 // The main window: the output option, the status boxes and the menus, and the members
-// that live as long as the program does (the timers, the remembered text, the dialog).
+// that live as long as the program does (the timers, the remembered text, the dialog). Its
+// members and event handlers carry the window design's names (the README's glossary says
+// what each is); every handler forwards to the command that does the work. The poll timer
+// Timer1 and the remembered text Text1 are handed to the capture engine, which runs the
+// ticks.
 class startfrm final : public QMainWindow, public CaptureView {
     Q_OBJECT
 
@@ -66,8 +67,8 @@ public:
     RememberedText Text1;
     host::CommonDialog CommonDialog1;
 
-    ClipboardWatcher& watcher() { return m_watcher; }
-    BitmapPrint& printing() { return m_bitmapPrint; }
+    ClipboardWatcher& watcher() { return m_engine.watcher(); }
+    BitmapPrint& printing() { return m_engine.printing(); }
 
 public Q_SLOTS:
     void Timer1_Timer();
@@ -103,9 +104,6 @@ private:
     DefaultTextFile m_defaultTextFile;
     DefaultBitmapName m_defaultBitmapName;
     DeleteCapturedFiles m_deleteFiles;
-    TextCapture m_textCapture;
-    BitmapSave m_bitmapSave;
-    BitmapPrint m_bitmapPrint;
-    ClipboardWatcher m_watcher;
+    CaptureEngine m_engine;
     AboutBoxHost m_aboutBox;
 };

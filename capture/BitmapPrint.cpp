@@ -23,7 +23,15 @@ Form2& BitmapPrint::form2() {
     return *m_form2;
 }
 
-bool BitmapPrint::run() {
+namespace {
+
+TickStep ended(bool emptied) {
+    return emptied ? TickStep::TickEnded : TickStep::Continue;
+}
+
+} // namespace
+
+TickStep BitmapPrint::run() {
     bool offered = false;
     try {
         offered = m_host.clipboard.hasFormat(host::ClipFormat::Bitmap);
@@ -48,10 +56,10 @@ bool BitmapPrint::run() {
             window.hide();
         } catch (const host::HostError&) {
             // Cut short, silently: polling stays off until the watchdog's next tick.
-            return emptied;
+            return ended(emptied);
         } catch (const std::bad_alloc&) {
             // The same when memory runs out for the picture.
-            return emptied;
+            return ended(emptied);
         }
     }
     // Polling on (left running as it is when it already runs: every idle tick passes here).
@@ -59,7 +67,7 @@ bool BitmapPrint::run() {
         m_pollTimer.start();
     if (m_form2)
         m_form2->Timer1.stop();
-    return emptied;
+    return ended(emptied);
 }
 
 void BitmapPrint::watchdog() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/TickStep.h"
+
 #include <memory>
 
 class CaptureView;
@@ -17,10 +19,11 @@ public:
     BitmapPrint(host::Host& host, CaptureView& view, PollTimer& pollTimer);
     ~BitmapPrint();
 
-    // One run of the print routine. True when it took the clipboard's bitmap and so has
+    // One run of the print routine. TickEnded when it took the clipboard's bitmap and so has
     // emptied the clipboard itself, before printing (also when the printing then failed):
-    // whatever is on the clipboard afterwards was put there while it printed.
-    bool run();
+    // whatever is on the clipboard afterwards was put there while it printed. Continue
+    // when there was no bitmap to print.
+    TickStep run();
     // The watchdog's tick.
     void watchdog();
 

@@ -2,14 +2,12 @@
 
 #include "capture/CaptureView.h"
 #include "capture/PollTimer.h"
-#include "capture/TextCapture.h"
 #include "host/Clipboard.h"
 #include "host/HostError.h"
 
-ClipboardWatcher::ClipboardWatcher(host::Clipboard& clipboard, CaptureView& view, TextCapture& text,
+ClipboardWatcher::ClipboardWatcher(host::Clipboard& clipboard, CaptureView& view,
                                    PollTimer& pollTimer, Steps steps)
-    : m_clipboard(clipboard), m_view(view), m_text(text), m_pollTimer(pollTimer),
-      m_steps(std::move(steps)) {
+    : m_clipboard(clipboard), m_view(view), m_pollTimer(pollTimer), m_steps(std::move(steps)) {
     m_soon.setSingleShot(true);
     m_soon.setInterval(0);
     QObject::connect(&m_soon, &QTimer::timeout, [this] {
@@ -83,7 +81,7 @@ void ClipboardWatcher::run() {
 }
 
 bool ClipboardWatcher::poll() {
-    const TickStep text = m_text.run();
+    const TickStep text = m_steps.takeText ? m_steps.takeText() : TickStep::Continue;
     if (text == TickStep::TickEnded)
         return true;
     bool found = text == TickStep::Captured;
@@ -99,7 +97,8 @@ bool ClipboardWatcher::poll() {
         if (offered && m_steps.saveBitmap() == TickStep::TickEnded)
             return true;
     }
-    if (printsBitmaps(option) && m_steps.printBitmap && m_steps.printBitmap())
+    if (printsBitmaps(option) && m_steps.printBitmap &&
+        m_steps.printBitmap() == TickStep::TickEnded)
         return true;
 
     try {

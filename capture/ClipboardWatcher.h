@@ -8,7 +8,6 @@
 
 class CaptureView;
 class PollTimer;
-class TextCapture;
 namespace host {
 class Clipboard;
 }
@@ -26,17 +25,24 @@ class Clipboard;
 // spin.
 class ClipboardWatcher final {
 public:
+    // The steps of a tick, in order. Each tells how it ended; TickEnded ends the tick there,
+    // with the clipboard as the step left it.
     struct Steps {
-        // Saves the clipboard's bitmap; TickEnded when a failure question ended the tick.
+        // Appends a new text to the text capture file; TickEnded when a failure question
+        // ended the tick.
+        std::function<TickStep()> takeText;
+        // Saves the clipboard's bitmap, run only when the output option saves bitmaps and
+        // the clipboard offers one; TickEnded when a failure question ended the tick.
         std::function<TickStep()> saveBitmap;
-        // Prints the clipboard's bitmap, if there is one; handles its own failures. True when
-        // it took the bitmap and emptied the clipboard itself: what the clipboard holds after
-        // that was put there while it printed, and is left for the next tick.
-        std::function<bool()> printBitmap;
+        // Prints the clipboard's bitmap, if there is one, when the output option prints;
+        // handles its own failures. TickEnded when it took the bitmap and emptied the
+        // clipboard itself: what the clipboard holds after that was put there while it
+        // printed, and is left for the next tick.
+        std::function<TickStep()> printBitmap;
     };
 
-    ClipboardWatcher(host::Clipboard& clipboard, CaptureView& view, TextCapture& text,
-                     PollTimer& pollTimer, Steps steps);
+    ClipboardWatcher(host::Clipboard& clipboard, CaptureView& view, PollTimer& pollTimer,
+                     Steps steps);
 
     // Ticks are handled from now on; none is before.
     void begin();
@@ -61,7 +67,6 @@ private:
 
     host::Clipboard& m_clipboard;
     CaptureView& m_view;
-    TextCapture& m_text;
     PollTimer& m_pollTimer;
     Steps m_steps;
     // A tick as soon as control is back in the event loop.

@@ -1,7 +1,6 @@
 #include "capture/PollTimer.h"
 
 PollTimer::PollTimer() {
-    setObjectName(QStringLiteral("Timer1"));
     m_timer.setInterval(200);
     connect(&m_timer, &QTimer::timeout, this, &PollTimer::timeout);
 }

@@ -20,13 +20,13 @@ const QString kFailureQuestion =
 } // namespace
 
 TextCapture::TextCapture(host::Host& host, Settings& settings, CaptureView& view,
-                         RememberedText& Text1, PollTimer& Timer1,
+                         RememberedText& remembered, PollTimer& pollTimer,
                          std::function<bool()> chooseTextFile)
-    : m_host(host), m_settings(settings), m_view(view), m_Text1(Text1), m_Timer1(Timer1),
-      m_chooseTextFile(std::move(chooseTextFile)) {}
+    : m_host(host), m_settings(settings), m_view(view), m_remembered(remembered),
+      m_pollTimer(pollTimer), m_chooseTextFile(std::move(chooseTextFile)) {}
 
 TextIntake TextCapture::newIntake() {
-    return TextIntake(m_Text1, [this](std::int64_t expected) {
+    return TextIntake(m_remembered, [this](std::int64_t expected) {
         return m_host.files.startAppend(m_settings.textCaptureFile, expected);
     });
 }
@@ -57,7 +57,7 @@ bool TextCapture::write(TextIntake& intake) {
 }
 
 void TextCapture::captured(TextIntake& intake) {
-    intake.rememberIn(m_Text1);
+    intake.rememberIn(m_remembered);
     m_view.showAppendedTextFile(m_settings.textCaptureFile);
 }
 
@@ -68,16 +68,16 @@ TickStep TextCapture::run() {
 
     // Remembered once it is in the file: a text that could not be written is offered to the
     // file the user chooses next.
-    m_Timer1.stop();
+    m_pollTimer.stop();
     try {
         if (!write(intake))
             return failed(intake);
     } catch (const std::bad_alloc&) {
-        m_Timer1.start();
+        m_pollTimer.start();
         return TickStep::Continue;
     }
     captured(intake);
-    m_Timer1.start();
+    m_pollTimer.start();
     return TickStep::Captured;
 }
 
@@ -101,7 +101,7 @@ TickStep TextCapture::failed(TextIntake& intake) {
         }
     }
     if (!done)
-        intake.rememberIn(m_Text1);
-    m_Timer1.start();
+        intake.rememberIn(m_remembered);
+    m_pollTimer.start();
     return TickStep::TickEnded;
 }

@@ -18,8 +18,8 @@ class TextCapture final {
 public:
     // chooseTextFile: the command that picks another text capture file, opened from the
     // failure question; true when a file was chosen.
-    TextCapture(host::Host& host, Settings& settings, CaptureView& view, RememberedText& Text1,
-                PollTimer& Timer1, std::function<bool()> chooseTextFile);
+    TextCapture(host::Host& host, Settings& settings, CaptureView& view, RememberedText& remembered,
+                PollTimer& pollTimer, std::function<bool()> chooseTextFile);
 
     // Captured when the clipboard's text was new and is in the file now.
     TickStep run();
@@ -36,7 +36,7 @@ private:
     host::Host& m_host;
     Settings& m_settings;
     CaptureView& m_view;
-    RememberedText& m_Text1;
-    PollTimer& m_Timer1;
+    RememberedText& m_remembered;
+    PollTimer& m_pollTimer;
     std::function<bool()> m_chooseTextFile;
 };

@@ -9,7 +9,7 @@ AboutBox* AboutBoxHost::box() const {
     return m_box && m_box->isVisible() ? m_box.data() : nullptr;
 }
 
-void AboutBoxHost::mnuabout_Click() {
+void AboutBoxHost::showAboutBox() {
     if (AboutBox* open = box()) {
         // Brought forward also from a minimised state, which the window manager may offer
         // although the box has no button for it.

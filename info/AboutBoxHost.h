@@ -15,7 +15,7 @@ public:
 
     // "&About": loads and shows the box without making it modal; a box already open is
     // only brought forward.
-    void mnuabout_Click();
+    void showAboutBox();
     // Unloads the box if it is open (the start-up timer does this).
     void closeAboutBox();
 

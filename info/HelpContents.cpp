@@ -5,11 +5,11 @@
 
 namespace info {
 
-void showHelpContents(host::CommonDialog& CommonDialog1, const Settings& settings) {
-    CommonDialog1.HelpFile = settings.paths().helpFile;
-    CommonDialog1.HelpCommand = host::help_command::Key;
-    CommonDialog1.HelpKey = QStringLiteral("contents");
-    CommonDialog1.ShowHelp();
+void showHelpContents(host::CommonDialog& dialog, const Settings& settings) {
+    dialog.HelpFile = settings.paths().helpFile;
+    dialog.HelpCommand = host::help_command::Key;
+    dialog.HelpKey = QStringLiteral("contents");
+    dialog.ShowHelp();
 }
 
 } // namespace info

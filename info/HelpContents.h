@@ -9,6 +9,6 @@ namespace info {
 
 // "&Contents" and F1: the program's help file opened at its contents topic. Every help
 // property of the dialog is set anew, so the request never depends on an earlier one.
-void showHelpContents(host::CommonDialog& CommonDialog1, const Settings& settings);
+void showHelpContents(host::CommonDialog& dialog, const Settings& settings);
 
 } // namespace info

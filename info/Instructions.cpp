@@ -17,7 +17,7 @@ QString captureInstructions() {
         .join(QLatin1Char('\n'));
 }
 
-void Image1_Click(host::MessageBox& messageBox) {
+void showCaptureInstructions(host::MessageBox& messageBox) {
     messageBox.show(captureInstructions(), host::style::Ok, identity::productName);
 }
 

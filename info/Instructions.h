@@ -13,6 +13,6 @@ QString captureInstructions();
 
 // A click on the program icon in the main window: the capture keys in a message box
 // with an OK button only, until it is closed.
-void Image1_Click(host::MessageBox& messageBox);
+void showCaptureInstructions(host::MessageBox& messageBox);
 
 } // namespace info

@@ -15,11 +15,11 @@ const QString DefaultBitmapName::kRejectionLine = QStringLiteral(
     "The bitmap file name is longer than 6 characters or ending with a number!!!\n\n");
 
 DefaultBitmapName::DefaultBitmapName(host::Host& host, Settings& settings,
-                                     host::CommonDialog& CommonDialog1)
-    : m_host(host), m_settings(settings), m_CommonDialog1(CommonDialog1) {}
+                                     host::CommonDialog& dialog)
+    : m_host(host), m_settings(settings), m_dialog(dialog) {}
 
-void DefaultBitmapName::mcbdd_Click() {
-    m_CommonDialog1.DialogTitle = QStringLiteral("Save As");
+void DefaultBitmapName::chooseBitmapName() {
+    m_dialog.DialogTitle = QStringLiteral("Save As");
     Run run;
     int failuresBeforeAsking = 0;
     for (;;) {
@@ -72,17 +72,17 @@ void DefaultBitmapName::tellOnce(Run& run, const host::HostError& error) {
 void DefaultBitmapName::choose(Run& run, bool& askedUser) {
     if (run.readFile)
         m_settings.readSettings();
-    m_CommonDialog1.FileName = m_settings.bitmapBaseName;
+    m_dialog.FileName = m_settings.bitmapBaseName;
     Rejection& rejection = run.rejection;
     for (;;) {
         const QString message =
             (rejection == Rejection::None ? QString() : kRejectionLine) + kRuleText;
         m_host.messageBox.show(message, host::style::Ok, identity::productName);
-        m_CommonDialog1.Filter = QStringLiteral("Pictures(*.bmp)|*.bmp");
+        m_dialog.Filter = QStringLiteral("Pictures(*.bmp)|*.bmp");
         askedUser = true;
-        m_CommonDialog1.ShowSave();
+        m_dialog.ShowSave();
 
-        const QString returned = m_CommonDialog1.FileName;
+        const QString returned = m_dialog.FileName;
         if (returned == m_settings.bitmapBaseName) {
             // The same name again: kept as it is, numbering goes on.
             store(run);
@@ -95,7 +95,7 @@ void DefaultBitmapName::choose(Run& run, bool& askedUser) {
         }
         if (checked.verdict == bitmap_name::Verdict::TooLong) {
             rejection = Rejection::TooLong;
-            m_CommonDialog1.FileName = checked.candidate;
+            m_dialog.FileName = checked.candidate;
             continue;
         }
         m_settings.bitmapCounter = QStringLiteral("0");

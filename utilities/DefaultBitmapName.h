@@ -14,9 +14,9 @@ struct Host;
 // bitmap base name and starts the numbering again at 1.
 class DefaultBitmapName final {
 public:
-    DefaultBitmapName(host::Host& host, Settings& settings, host::CommonDialog& CommonDialog1);
+    DefaultBitmapName(host::Host& host, Settings& settings, host::CommonDialog& dialog);
 
-    void mcbdd_Click();
+    void chooseBitmapName();
 
     static const QString kRuleText;
     static const QString kRejectionLine;
@@ -40,5 +40,5 @@ private:
 
     host::Host& m_host;
     Settings& m_settings;
-    host::CommonDialog& m_CommonDialog1;
+    host::CommonDialog& m_dialog;
 };

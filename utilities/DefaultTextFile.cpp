@@ -6,9 +6,8 @@
 #include "host/Host.h"
 #include "host/HostError.h"
 
-DefaultTextFile::DefaultTextFile(host::Host& host, Settings& settings,
-                                 host::CommonDialog& CommonDialog1)
-    : m_host(host), m_settings(settings), m_CommonDialog1(CommonDialog1) {}
+DefaultTextFile::DefaultTextFile(host::Host& host, Settings& settings, host::CommonDialog& dialog)
+    : m_host(host), m_settings(settings), m_dialog(dialog) {}
 
 template <typename Step> bool DefaultTextFile::attempt(Step&& step) {
     try {
@@ -38,8 +37,8 @@ void DefaultTextFile::stepFailed(const host::HostError& error) {
     m_host.messageBox.show(error.text(), host::style::Ok);
 }
 
-bool DefaultTextFile::ctdd_Click() {
-    m_CommonDialog1.DialogTitle = QStringLiteral("Save As");
+bool DefaultTextFile::chooseTextFile() {
+    m_dialog.DialogTitle = QStringLiteral("Save As");
 
     // The settings are read step by step, each step failing on its own.
     settings_file::Reader reader;
@@ -51,13 +50,13 @@ bool DefaultTextFile::ctdd_Click() {
         return false;
     reader.close();
 
-    m_CommonDialog1.FileName = m_settings.textCaptureFile;
-    m_CommonDialog1.Filter = QStringLiteral("Text (*.txt)|*.txt");
-    if (!attempt([&] { m_CommonDialog1.ShowSave(); }))
+    m_dialog.FileName = m_settings.textCaptureFile;
+    m_dialog.Filter = QStringLiteral("Text (*.txt)|*.txt");
+    if (!attempt([&] { m_dialog.ShowSave(); }))
         return false;
 
     const QString candidate =
-        m_CommonDialog1.FileName.isEmpty() ? m_settings.textCaptureFile : m_CommonDialog1.FileName;
+        m_dialog.FileName.isEmpty() ? m_settings.textCaptureFile : m_dialog.FileName;
     m_settings.textCaptureFile = candidate;
 
     try {

@@ -12,11 +12,11 @@ struct Host;
 // defaults, the failure is shown, and the command goes on with the next step.
 class DefaultTextFile final {
 public:
-    DefaultTextFile(host::Host& host, Settings& settings, host::CommonDialog& CommonDialog1);
+    DefaultTextFile(host::Host& host, Settings& settings, host::CommonDialog& dialog);
 
     // true once a file was chosen in the dialog (kept or not); false when the dialog was
     // cancelled or never opened.
-    bool ctdd_Click();
+    bool chooseTextFile();
 
 private:
     // Runs one step; false when the user cancelled and the command has to end.
@@ -25,5 +25,5 @@ private:
 
     host::Host& m_host;
     Settings& m_settings;
-    host::CommonDialog& m_CommonDialog1;
+    host::CommonDialog& m_dialog;
 };

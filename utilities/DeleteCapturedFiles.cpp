@@ -8,20 +8,20 @@
 #include "host/HostError.h"
 
 DeleteCapturedFiles::DeleteCapturedFiles(host::Host& host, Settings& settings,
-                                         host::CommonDialog& CommonDialog1)
-    : m_host(host), m_settings(settings), m_CommonDialog1(CommonDialog1) {}
+                                         host::CommonDialog& dialog)
+    : m_host(host), m_settings(settings), m_dialog(dialog) {}
 
-void DeleteCapturedFiles::mnucopal_Click() {
+void DeleteCapturedFiles::deleteTextFile() {
     deleteSingle(QStringLiteral("Delete Single .txt File"), m_settings.textCaptureFile,
                  QStringLiteral("Text (*.txt)|*.txt"));
 }
 
-void DeleteCapturedFiles::mnucopalbmp_Click() {
+void DeleteCapturedFiles::deleteBitmapFile() {
     deleteSingle(QStringLiteral("Delete Single Bitmap File"), m_settings.bitmapBaseName,
                  QStringLiteral("Bitmap (*.bmp)|*.bmp"));
 }
 
-void DeleteCapturedFiles::mnucbmp_Click() {
+void DeleteCapturedFiles::deleteBitmapGroup() {
     const std::optional<QString> chosen =
         choose(QStringLiteral("Delete All Bitmap Files in The Group"), m_settings.bitmapBaseName,
                QStringLiteral("Pictures(*.bmp)|*.bmp"));
@@ -52,11 +52,11 @@ void DeleteCapturedFiles::deleteSingle(const QString& title, const QString& pres
 
 std::optional<QString> DeleteCapturedFiles::choose(const QString& title, const QString& preset,
                                                    const QString& filter) {
-    m_CommonDialog1.DialogTitle = title;
-    m_CommonDialog1.FileName = preset;
-    m_CommonDialog1.Filter = filter;
+    m_dialog.DialogTitle = title;
+    m_dialog.FileName = preset;
+    m_dialog.Filter = filter;
     try {
-        m_CommonDialog1.ShowOpen();
+        m_dialog.ShowOpen();
     } catch (const host::HostError& error) {
         if (error.number() == host::ErrorNumber::DialogCancelled)
             return std::nullopt;
@@ -64,7 +64,7 @@ std::optional<QString> DeleteCapturedFiles::choose(const QString& title, const Q
         // question then offers to delete.
         showFailure(error);
     }
-    return m_CommonDialog1.FileName;
+    return m_dialog.FileName;
 }
 
 bool DeleteCapturedFiles::confirmed(const QString& question) {

@@ -17,14 +17,14 @@ struct Host;
 // and the bitmap counter are read, never changed.
 class DeleteCapturedFiles final {
 public:
-    DeleteCapturedFiles(host::Host& host, Settings& settings, host::CommonDialog& CommonDialog1);
+    DeleteCapturedFiles(host::Host& host, Settings& settings, host::CommonDialog& dialog);
 
     // "&Delete  Single .&TXT File"
-    void mnucopal_Click();
+    void deleteTextFile();
     // "Delete  Single .&BMP File"
-    void mnucopalbmp_Click();
+    void deleteBitmapFile();
     // "Delete All Files XXXX1.BMP to XXXX99.BMP"
-    void mnucbmp_Click();
+    void deleteBitmapGroup();
 
 private:
     // Presets and runs the Open dialog. The chosen name (the preset when the dialog
@@ -39,5 +39,5 @@ private:
 
     host::Host& m_host;
     Settings& m_settings;
-    host::CommonDialog& m_CommonDialog1;
+    host::CommonDialog& m_dialog;
 };

@@ -132,7 +132,7 @@ TEST_F(WindowFrames, TheMainWindowHasATitleWithoutButtonsAndAFixedSize) {
 
 TEST_F(WindowFrames, TheAboutBoxStaysOnTopAndAboutBringsItBackFromMinimised) {
     AboutBoxHost about;
-    about.mnuabout_Click();
+    about.showAboutBox();
     AboutBox* box = about.box();
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(framed(box));
@@ -148,7 +148,7 @@ TEST_F(WindowFrames, TheAboutBoxStaysOnTopAndAboutBringsItBackFromMinimised) {
     // same box back.
     wm::askToMinimise(box->winId());
     ASSERT_TRUE(waitFor([&] { return box->isMinimized(); }));
-    about.mnuabout_Click();
+    about.showAboutBox();
     EXPECT_EQ(about.box(), box);
     EXPECT_TRUE(waitFor([&] {
         const std::vector<std::uint32_t> state = wm::cardinals(box->winId(), "WM_STATE");

@@ -37,7 +37,7 @@ protected:
     AboutBoxHost owner;
 
     AboutBox& open() {
-        owner.mnuabout_Click();
+        owner.showAboutBox();
         AboutBox* box = owner.box();
         if (!box)
             throw std::logic_error("no about box after \"&About\"");

@@ -90,7 +90,7 @@ TEST_F(PrintBitmap, PrintsThePrintWindowWithPollingPausedAndTheClipboardAlreadyE
                      form2.size(),      &window};
     };
 
-    EXPECT_TRUE(print.run());
+    EXPECT_EQ(print.run(), TickStep::TickEnded);
 
     ASSERT_TRUE(at);
     EXPECT_FALSE(at->polling);
@@ -174,7 +174,7 @@ TEST_F(PrintBitmap, ACutShortRunSaysNothingAndLeavesPollingToTheWatchdog) {
             printer.failWith = ErrorNumber::PrinterError;
         clipboard.setPicture(quadrants({40, 30}));
 
-        EXPECT_EQ(print.run(), c.emptied) << c.name;
+        EXPECT_EQ(print.run(), c.emptied ? TickStep::TickEnded : TickStep::Continue) << c.name;
 
         EXPECT_EQ(clipboard.log, c.log) << c.name;
         EXPECT_TRUE(printer.pages.isEmpty()) << c.name;
@@ -232,7 +232,7 @@ TEST_F(PrintBitmap, WithoutABitmapOnlyTheTimersAreSet) {
             clipboard.setText(*c.text);
         Timer1.stop();
 
-        EXPECT_FALSE(print.run()) << c.name;
+        EXPECT_EQ(print.run(), TickStep::Continue) << c.name;
 
         EXPECT_EQ(clipboard.log, QStringList{"has 2"}) << c.name;
         EXPECT_EQ(clipboard.empty(), !c.text) << c.name << ": the clipboard is left alone";
@@ -249,7 +249,7 @@ TEST_F(PrintBitmap, WithoutABitmapOnlyTheTimersAreSet) {
     clipboard.setPicture(quadrants({10, 10}));
     print.run();
     ASSERT_TRUE(watchdogOn());
-    EXPECT_FALSE(print.run());
+    EXPECT_EQ(print.run(), TickStep::Continue);
     EXPECT_TRUE(polling());
     EXPECT_FALSE(watchdogOn());
 }
@@ -284,8 +284,9 @@ protected:
     BitmapSave save{host, settings, view, [] {
                     }};
     BitmapPrint print{host, view, Timer1};
-    ClipboardWatcher watcher{clipboard, view, text, Timer1,
-                             ClipboardWatcher::Steps{[this] { return save.run(); },
+    ClipboardWatcher watcher{clipboard, view, Timer1,
+                             ClipboardWatcher::Steps{[this] { return text.run(); },
+                                                     [this] { return save.run(); },
                                                      [this] {
                                                          return print.run();
                                                      }}};

@@ -235,7 +235,7 @@ TEST(SaveBitmapWithTheNamingCommand,
     DefaultBitmapName naming{scripted.host, settings, CommonDialog1};
     FakeView view;
     BitmapSave save{scripted.host, settings, view, [&] {
-                        naming.mcbdd_Click();
+                        naming.chooseBitmapName();
                     }};
     QImage picture(4, 3, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);

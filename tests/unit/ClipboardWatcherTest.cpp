@@ -31,8 +31,9 @@ protected:
     BitmapSave save{host, settings, view, [] {
                     }};
     BitmapPrint print{host, view, Timer1};
-    ClipboardWatcher watcher{clipboard, view, text, Timer1,
-                             ClipboardWatcher::Steps{[this] { return save.run(); },
+    ClipboardWatcher watcher{clipboard, view, Timer1,
+                             ClipboardWatcher::Steps{[this] { return text.run(); },
+                                                     [this] { return save.run(); },
                                                      [this] {
                                                          return print.run();
                                                      }}};

@@ -76,7 +76,7 @@ TEST_F(ChangeBitmapName, JudgesEachChosenNameByTheRules) {
         dialogs.answer(c.chosen);
         if (!c.accepted)
             dialogs.cancel();
-        command.mcbdd_Click();
+        command.chooseBitmapName();
 
         const std::string name = c.chosen.toStdString();
         ASSERT_GE(dialogs.requests.size(), 1) << name;
@@ -104,7 +104,7 @@ TEST_F(ChangeBitmapName, JudgesEachChosenNameByTheRules) {
 TEST_F(ChangeBitmapName, TheUnchangedNameIsKeptWithoutChecksAndTheCounterGoesOn) {
     files.log.clear();
     dialogs.answer(base);
-    command.mcbdd_Click();
+    command.chooseBitmapName();
     EXPECT_EQ(settings.bitmapBaseName, base);
     EXPECT_EQ(settings.bitmapCounter, QStringLiteral("17"));
     EXPECT_EQ(files.log.filter(QStringLiteral("replace")).size(), 1);
@@ -116,7 +116,7 @@ TEST_F(ChangeBitmapName, CancelAfterRejectedNamesChangesNothing) {
     dialogs.answer(QStringLiteral("/pics/toolongname.bmp"));
     dialogs.cancel();
     files.log.clear();
-    command.mcbdd_Click();
+    command.chooseBitmapName();
     EXPECT_EQ(prompts(), QStringList({kRule, kRejected, kRejected}));
     EXPECT_EQ(settings.bitmapBaseName, base);
     EXPECT_EQ(settings.bitmapCounter, QStringLiteral("17"));
@@ -149,7 +149,7 @@ TEST_F(ChangeBitmapName, AFailureResetsAndStartsOverQuietlyKeepingTheRejection) 
         boxes.shown.clear();
         dialogs.requests.clear();
         c.arrange();
-        command.mcbdd_Click();
+        command.chooseBitmapName();
         EXPECT_EQ(prompts(), c.prompts) << c.name;
         // after the reset the dialog offers the default name, and the text file is the
         // default too
@@ -213,7 +213,7 @@ TEST_F(ChangeBitmapName, ASettingsFileThatCannotBeUsedIsToldOnceAndTheDialogStil
         dialogs.requests.clear();
         c.arrange();
         dialogs.answer(QStringLiteral("/pics/abc.bmp"));
-        command.mcbdd_Click();
+        command.chooseBitmapName();
         EXPECT_EQ(prompts(), c.prompts) << c.name;
         ASSERT_EQ(dialogs.requests.size(), 1) << c.name;
         EXPECT_EQ(dialogs.requests[0].initialName, c.preset) << c.name;
@@ -235,7 +235,7 @@ TEST_F(ChangeBitmapName, AFailingDialogAfterTheSettingsFileFailedIsNotToldAgain)
     files.failOn("replace", paths.settingsFile, ErrorNumber::PermissionDenied);
     dialogs.fail(ErrorNumber::InvalidFileName);
     dialogs.answer(QStringLiteral("/pics/abc.bmp"));
-    command.mcbdd_Click();
+    command.chooseBitmapName();
     EXPECT_EQ(prompts(),
               QStringList({host::standardText(ErrorNumber::PermissionDenied), kRule, kRule}));
     EXPECT_EQ(dialogs.requests.size(), 2);

@@ -62,7 +62,7 @@ TEST_F(ChangeTextFile, TakesTheChosenNameExactlyAndKeepsTheBitmapBaseName) {
     for (const Case& c : cases) {
         writeSettings(base + "\r\n" + text + "\r\n");
         dialogs.answer(c.chosen);
-        EXPECT_TRUE(command.ctdd_Click()) << c.name;
+        EXPECT_TRUE(command.chooseTextFile()) << c.name;
         ASSERT_FALSE(dialogs.requests.isEmpty());
         const host::FileDialogRequest& shown = dialogs.requests.back();
         EXPECT_EQ(shown.action, host::DialogAction::SaveAs) << c.name;
@@ -79,7 +79,7 @@ TEST_F(ChangeTextFile, TakesTheChosenNameExactlyAndKeepsTheBitmapBaseName) {
 TEST_F(ChangeTextFile, TakesOverAValueChangedInTheFileByHand) {
     writeSettings(QStringLiteral("/by/hand\r\n/by/hand.txt\r\n"));
     dialogs.answer(QStringLiteral("/by/other.txt"));
-    command.ctdd_Click();
+    command.chooseTextFile();
     EXPECT_EQ(dialogs.requests.back().initialName, QStringLiteral("/by/hand.txt"));
     EXPECT_EQ(settingsOnDisk(), QStringLiteral("/by/hand\r\n/by/other.txt\r\n"));
 }
@@ -87,7 +87,7 @@ TEST_F(ChangeTextFile, TakesOverAValueChangedInTheFileByHand) {
 TEST_F(ChangeTextFile, CancelChangesNothing) {
     dialogs.cancel();
     files.log.clear();
-    EXPECT_FALSE(command.ctdd_Click());
+    EXPECT_FALSE(command.chooseTextFile());
     EXPECT_EQ(settings.textCaptureFile, text);
     EXPECT_EQ(settingsOnDisk(), base + "\r\n" + text + "\r\n");
     EXPECT_TRUE(files.log.filter(QStringLiteral("replace")).isEmpty());
@@ -112,7 +112,7 @@ TEST_F(ChangeTextFile, EachFailedReadingStepResetsShowsItsTextAndGoesOn) {
         boxes.shown.clear();
         const QString chosen = dir.file(QStringLiteral("chosen.txt"));
         dialogs.answer(chosen);
-        command.ctdd_Click();
+        command.chooseTextFile();
         EXPECT_EQ(messages(), c.messages) << c.name;
         // the dialog offered the default text file, and the default base name was kept
         EXPECT_EQ(dialogs.requests.back().initialName, defaultText) << c.name;
@@ -136,7 +136,7 @@ TEST_F(ChangeTextFile, ADialogFailureResetsAndGoesOnWithThePresetName) {
         boxes.shown.clear();
         files.log.clear();
         dialogs.fail(c.error);
-        command.ctdd_Click();
+        command.chooseTextFile();
         EXPECT_EQ(messages(), QStringList{host::standardText(c.error)}) << c.name;
         const QStringList writes =
             files.log.filter(paths.settingsFile)
@@ -156,7 +156,7 @@ TEST_F(ChangeTextFile, AnUnwritableSettingsFileEndsTheCommandWithoutRepeating) {
     files.failOn(QStringLiteral("replace"), paths.settingsFile, ErrorNumber::PermissionDenied);
     files.failOn(QStringLiteral("read"), paths.settingsFile, ErrorNumber::PermissionDenied);
     dialogs.answer(QStringLiteral("/chosen.txt"));
-    command.ctdd_Click();
+    command.chooseTextFile();
     // one message for each failed reading step, one for the save that could not be made
     EXPECT_EQ(messages(), QStringList({"Permission denied", "Bad file number", "Bad file number",
                                        "Permission denied"}));

@@ -26,9 +26,9 @@ namespace {
 using host::ErrorNumber;
 using Command = void (DeleteCapturedFiles::*)();
 
-constexpr Command kDeleteText = &DeleteCapturedFiles::mnucopal_Click;
-constexpr Command kDeleteBitmap = &DeleteCapturedFiles::mnucopalbmp_Click;
-constexpr Command kDeleteGroup = &DeleteCapturedFiles::mnucbmp_Click;
+constexpr Command kDeleteText = &DeleteCapturedFiles::deleteTextFile;
+constexpr Command kDeleteBitmap = &DeleteCapturedFiles::deleteBitmapFile;
+constexpr Command kDeleteGroup = &DeleteCapturedFiles::deleteBitmapGroup;
 
 QString singleQuestion(const QString& name) {
     return "Are you sure you want to delete " + name + " file?";
@@ -481,10 +481,11 @@ TEST_F(DeleteFiles, ADeletedTextFileIsCreatedAgainByTheNextCapture) {
                          ADD_FAILURE() << "no failure expected";
                          return false;
                      }};
-    ClipboardWatcher watcher{clipboard, view, text, Timer1,
-                             ClipboardWatcher::Steps{[] { return TickStep::Continue; },
+    ClipboardWatcher watcher{clipboard, view, Timer1,
+                             ClipboardWatcher::Steps{[&text] { return text.run(); },
+                                                     [] { return TickStep::Continue; },
                                                      [] {
-                                                         return false;
+                                                         return TickStep::Continue;
                                                      }}};
 
     watcher.begin();

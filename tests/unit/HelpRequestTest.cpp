@@ -96,7 +96,7 @@ TEST(CaptureInstructions, AreTheFourLinesJoinedByLineFeeds) {
 
 TEST(CaptureInstructions, ShowAnOkOnlyBoxTitledWithTheProductName) {
     host::FakeMessageBox boxes;
-    info::Image1_Click(boxes);
+    info::showCaptureInstructions(boxes);
 
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].prompt.toUtf8(), info::captureInstructions().toUtf8());

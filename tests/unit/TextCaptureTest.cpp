@@ -37,14 +37,15 @@ protected:
                          ++chooseCalls;
                          return onChoose && onChoose();
                      }};
-    ClipboardWatcher watcher{clipboard, view, text, Timer1,
-                             ClipboardWatcher::Steps{[this] {
+    ClipboardWatcher watcher{clipboard, view, Timer1,
+                             ClipboardWatcher::Steps{[this] { return text.run(); },
+                                                     [this] {
                                                          clipboard.log << QStringLiteral("save");
                                                          return saveResult;
                                                      },
                                                      [this] {
                                                          clipboard.log << QStringLiteral("print");
-                                                         return false;
+                                                         return TickStep::Continue;
                                                      }}};
 
     void SetUp() override {
