@@ -321,6 +321,12 @@ private:
         // Before its handler is in place SIGTERM ends it as it ends any program.
         if (early && p.exitStatus() == QProcess::CrashExit && p.exitCode() == SIGTERM)
             return Outcome{Outcome::EndedEarlyAsAsked, {}};
+        // SIGTERM during the start may find it already ending with a reason of its own (its
+        // display tripped over by a neighbour's X server): an end with a reason.
+        const QByteArray reason = m_program->errors().trimmed();
+        if (early && p.exitStatus() == QProcess::NormalExit && p.exitCode() != 0 &&
+            !reason.isEmpty())
+            return Outcome{Outcome::EndedWithReason, reason.toStdString()};
         return abnormal("after SIGTERM it " + howItEnded());
     }
 
