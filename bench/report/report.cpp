@@ -114,9 +114,9 @@ Row judge(QJsonObject& m) {
 }
 
 void printTable(const QList<Row>& rows, const QList<QString>& notes) {
-    const QList<QString> heads{QStringLiteral("Measure"),     QStringLiteral("CAPTORIX"),
-                               QStringLiteral("Reference"),   QStringLiteral("Ratio"),
-                               QStringLiteral("Bar (GUIDE)"), QStringLiteral("Result")};
+    const QList<QString> heads{QStringLiteral("Measure"),   QStringLiteral("CAPTORIX"),
+                               QStringLiteral("Reference"), QStringLiteral("Ratio"),
+                               QStringLiteral("Target"),    QStringLiteral("Result")};
     QList<int> width;
     for (const QString& h : heads)
         width.push_back(int(h.size()));
