@@ -35,7 +35,8 @@ TickStep BitmapSave::run() {
     // The number is used up before anything is written, whatever happens next.
     advanceCounter();
     // One picture at a time: the last one goes before the next is taken. A picture that
-    // cannot be taken (not even for want of memory) ends the save, silently.
+    // cannot be taken (not even for want of memory) deliberately ends the save, silently:
+    // a capture not taken, not the end of the program.
     m_view.setPicture(QImage());
     try {
         m_view.setPicture(m_host.clipboard.picture());

@@ -20,9 +20,9 @@ class Clipboard;
 // every pause of the poll timer holds as it does for its own ticks. A new owner that comes
 // during a tick gets a tick of its own as soon as that one is over. The poll timer sleeps
 // while nothing owns the clipboard, and polls while somebody does whom the last tick left
-// there. A keeper that puts its entry back whenever the clipboard is emptied waits for the
-// regular poll once a tick has found nothing new with it, so that it cannot make the program
-// spin.
+// there. Deliberately, a keeper that puts its entry back whenever the clipboard is emptied
+// waits for the regular poll once a tick has found nothing new with it, so that it cannot
+// make the program spin.
 class ClipboardWatcher final {
 public:
     // The steps of a tick, in order. Each tells how it ended; TickEnded ends the tick there,

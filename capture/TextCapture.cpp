@@ -42,7 +42,8 @@ bool TextCapture::takeIn(TextIntake& intake) {
         // nothing of it stays in the file.
         return false;
     } catch (const std::bad_alloc&) {
-        // Too little memory to take the text in: it cannot be captured now.
+        // Too little memory to take the text in: deliberately a capture not taken (nothing
+        // written, no question, the program goes on) rather than the end of the program.
         return false;
     }
 }
@@ -83,9 +84,11 @@ TickStep TextCapture::run() {
 
 TickStep TextCapture::failed(TextIntake& intake) {
     askToRetry(m_host, m_view, kFailureQuestion);
-    // The text goes to the file chosen now, read again from the clipboard, which still holds
-    // it. Without a file chosen, or when the one chosen cannot be written either, the text
-    // counts as taken: it is the remembered text, and is not asked about again. Either way
+    // Deliberately taken on, not dropped: the text goes to the file chosen now, read again
+    // from the clipboard, which still holds it. Without a file chosen, or when the one chosen
+    // cannot be written either, the text counts as taken: it is the remembered text, and is
+    // deliberately not asked about again, since the same question would come back on every
+    // tick while the text stays on the clipboard. Either way
     // the tick ends here, as after any failure question.
     bool done = false;
     if (m_chooseTextFile()) {

@@ -34,9 +34,10 @@ void DefaultBitmapName::chooseBitmapName() {
             if (askedUser) {
                 failuresBeforeAsking = 0;
             } else if (!run.readFile || ++failuresBeforeAsking > 1) {
-                // Reading fails again right after the defaults were written, or the
-                // command cannot even reach the dialog: starting over would fail the same
-                // way for ever.
+                // Deliberately stopped here rather than started over: reading fails again
+                // right after the defaults were written, or the command cannot even reach
+                // the dialog, and starting over would fail the same way for ever, with the
+                // program frozen in the loop.
                 if (!run.readFile) {
                     tellOnce(run, error);
                     return;

@@ -14,6 +14,9 @@ bool isLineEnd(char c) {
     return c == '\r' || c == '\n';
 }
 
+// Deliberately only where needed: a value is quoted when it would not read back unchanged
+// otherwise (a leading blank, a comma, a quote, a line end), so that the plain two-line file
+// users have always seen, and may have edited by hand, stays exactly as it was.
 bool needsQuotes(const QByteArray& value) {
     if (!value.isEmpty() && isBlank(value.front()))
         return true;

@@ -192,9 +192,10 @@ public:
     void finish() override {
         if (!m_underWay)
             throw HostError(ErrorNumber::DeviceError);
-        // The capture is on the disk before the caller goes on (and empties the clipboard):
-        // the content, and the file's entry in its folder when this append made the file. A
-        // flush that fails is a failed write.
+        // Deliberately flushed: the capture is on the disk before the caller goes on (and
+        // empties the clipboard, after which the copy exists nowhere else): the content, and
+        // the file's entry in its folder when this append made the file. A flush that fails
+        // is a failed write.
         int err = m_files.m_sync.flushData(m_fd);
         if (err == 0 && !m_existed)
             err = m_files.m_sync.flushFolderOf(m_native);
@@ -214,6 +215,9 @@ public:
     }
 
 private:
+    // Deliberately more than failing the write: a failed append is taken back, to the
+    // length the file had before it, so that the file never holds part of a capture (and
+    // the capture can go whole to the file the user chooses next).
     [[noreturn]] void giveUp(int err) {
         takeBack();
         raiseErrno(err, m_native);
