@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
-#include "app/shared/Identity.h"
 #include "app/ProgramIcon.h"
+#include "app/shared/Identity.h"
 #include "app/shared/Settings.h"
 #include "app/startfrm.h"
 #include "host/qt/QtHost.h"

@@ -12,8 +12,8 @@ struct DiskSync;
 // as Files::replaceWith promises: deliberately not written in place, the content goes to an
 // unnamed file in the same folder, which takes the file's name only once it is complete and
 // on the disk, and the folder's entry is then put on the disk as well; a save that fails or
-// is killed leaves the old file as it was and nothing beside it. A link is followed; a file that is there keeps
-// its mode, a new one gets what `access` says. Raises the host's error.
+// is killed leaves the old file as it was and nothing beside it. A link is followed; a file that is
+// there keeps its mode, a new one gets what `access` says. Raises the host's error.
 void replaceFile(const QByteArray& native, const ContentWriter& write, NewFileAccess access,
                  const DiskSync& sync);
 

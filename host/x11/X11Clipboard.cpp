@@ -884,9 +884,9 @@ void X11Clipboard::clear() {
     s.inRound = false;
     // Deliberately not a plain "nobody owns it now": only the owner the first look since the
     // last clear found is dismissed, by the time it took the selection, so that a copy made
-    // after that look is never emptied away unread. The server ignores the request when a newer owner has come since,
-    // and the next look finds the newer one. With no look yet (the clipboard as the program
-    // found it at its start), this is the look, and whatever is there now goes.
+    // after that look is never emptied away unread. The server ignores the request when a newer
+    // owner has come since, and the next look finds the newer one. With no look yet (the clipboard
+    // as the program found it at its start), this is the look, and whatever is there now goes.
     if (!s.pinned)
         s.look();
     s.pinned = false;
