@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -34,8 +35,9 @@ void duringTheStart(QtMsgType type, const QMessageLogContext& context, const QSt
 // Qt's xcb platform does not check every answer while it connects: an X server that ends in
 // the middle of that leaves it to read a reply that never came, and it crashes. Such a crash,
 // with the display gone, ends the start with the reason; any other stays a crash, with its
-// core. The display is asked for at its local socket, filesystem or abstract, which a signal
-// handler may do (socket and connect only).
+// core. The display is gone when the server has hung up this process's connection to it, or
+// when nobody answers at its local socket, filesystem or abstract (socket and connect only,
+// which a signal handler may do).
 sockaddr_un g_display{};
 bool g_displayKnown = false;
 struct sigaction g_segvBefore {
@@ -62,8 +64,44 @@ bool displayAnswers() {
     return false;
 }
 
+// Whether a connection of this process to the display has been hung up by the server: a
+// socket whose peer is the display's socket, at end of file or reset. An X server that is
+// ending may still take connections at its socket for a moment, but it has closed those it
+// had (getpeername, poll and recv are safe in a signal handler).
+bool connectionHungUp() {
+    const char* path = g_display.sun_path;
+    for (int fd = 3; fd < 1024; ++fd) {
+        sockaddr_un peer{};
+        socklen_t length = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
+            peer.sun_family != AF_UNIX || length <= offsetof(sockaddr_un, sun_path))
+            continue;
+        // Filesystem or abstract name of the same path.
+        const char* name = peer.sun_path[0] == '\0' ? peer.sun_path + 1 : peer.sun_path;
+        const size_t nameLength =
+            length - offsetof(sockaddr_un, sun_path) - (peer.sun_path[0] == '\0' ? 1 : 0);
+        if (::strnlen(name, nameLength) != std::strlen(path) ||
+            std::strncmp(name, path, std::strlen(path)) != 0)
+            continue;
+#ifdef POLLRDHUP
+        constexpr short kHungUp = POLLHUP | POLLRDHUP | POLLERR;
+#else
+        constexpr short kHungUp = POLLHUP | POLLERR;
+#endif
+        pollfd ready{fd, short(POLLIN | kHungUp), 0};
+        if (::poll(&ready, 1, 0) <= 0)
+            continue;
+        if (ready.revents & kHungUp)
+            return true;
+        char byte;
+        if (::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
+            return true;
+    }
+    return false;
+}
+
 void crashedDuringTheStart(int signal) {
-    if (g_displayKnown && !displayAnswers()) {
+    if (g_displayKnown && (connectionHungUp() || !displayAnswers())) {
         static const char text[] =
             "captorix: cannot start: the X display went away while it was being opened\n";
         [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text, sizeof text - 1);

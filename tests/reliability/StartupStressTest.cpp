@@ -453,12 +453,20 @@ TEST(StartupStress, EveryStartShowsTheWindowOrEndsWithAReason) {
         ADD_FAILURE() << what;
 }
 
-// A display that lets one client through to a real X server and then listens no more: the
-// program's own look at the display succeeds, the connection Qt makes next finds nobody,
-// as when the server ends between the two.
-class DisplayForOneConnection final {
+// A stand-in display before a real X server, which lets the program's own look at the
+// display through and then goes away from under Qt's connection, at one of two moments:
+// - BeforeQtConnects: it listens no more, so Qt's connection finds nobody, as when the server
+//   ends between the two;
+// - AfterTheSetup: Qt's connection gets through until the server's setup and `cutPast` bytes
+//   more of its answers have reached it, and is then hung up, while the socket still takes
+//   connections (nobody answers them), as when a server ends in the middle of Qt's start
+//   and its socket outlives it for a moment.
+class StandInDisplay final {
 public:
-    explicit DisplayForOneConnection(const QString& realDisplay) {
+    enum class Goes { BeforeQtConnects, AfterTheSetup };
+
+    StandInDisplay(const QString& realDisplay, Goes goes, int cutPast = 0)
+        : m_goes(goes), m_cutPast(cutPast) {
         const QString real = QStringLiteral("/tmp/.X11-unix/X") + realDisplay.mid(1);
         // A number no X server uses here, high above those servers pick for themselves.
         for (int number = 700 + ::getpid() % 100; number < 1000 && m_listener < 0; ++number) {
@@ -480,7 +488,7 @@ public:
         if (m_listener >= 0)
             m_thread = std::thread([this, real] { serveOne(real); });
     }
-    ~DisplayForOneConnection() {
+    ~StandInDisplay() {
         m_stop = true;
         if (m_thread.joinable())
             m_thread.join();
@@ -489,12 +497,15 @@ public:
             ::unlink(QFile::encodeName(m_path).constData());
         }
     }
-    DisplayForOneConnection(const DisplayForOneConnection&) = delete;
-    DisplayForOneConnection& operator=(const DisplayForOneConnection&) = delete;
+    StandInDisplay(const StandInDisplay&) = delete;
+    StandInDisplay& operator=(const StandInDisplay&) = delete;
 
     // ":N", empty when no socket could be made.
     QString name() const { return m_name; }
+    // Whether the program's own look got through.
     bool servedOne() const { return m_served; }
+    // Whether Qt's connection was hung up after the setup (AfterTheSetup).
+    bool cutAfterTheSetup() const { return m_cut; }
 
 private:
     static sockaddr_un addressOf(const QString& path) {
@@ -512,74 +523,136 @@ private:
                 return true;
         return false;
     }
-    void serveOne(const QString& real) {
+    int connectTo(const QString& real) {
+        const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_un address = addressOf(real);
+        if (::connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ::close(server);
+            return -1;
+        }
+        return server;
+    }
+    int acceptOne() {
         if (!waitReadable(m_listener))
-            return;
-        const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-        // Nobody listens any more: the next connection is refused.
+            return -1;
+        return ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+    void stopListening() {
         ::close(m_listener);
         ::unlink(QFile::encodeName(m_path).constData());
         m_listener = -1;
-        const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const sockaddr_un address = addressOf(real);
-        if (client < 0 ||
-            ::connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-            ::close(client);
-            ::close(server);
-            return;
-        }
-        m_served = true;
-        // Both ways until one side closes.
+    }
+    // Both ways until one side closes, or, with `setupOnly`, until the server's setup (its
+    // first answer, 8 bytes and as many 4-byte units more as they say) and m_cutPast bytes
+    // more have reached the client.
+    // False when it stopped for the end of the stand-in.
+    bool relay(int client, int server, bool setupOnly) {
         pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
         char buffer[65536];
+        QByteArray setup;
         while (!m_stop) {
             if (::poll(ends, 2, 100) <= 0)
                 continue;
-            bool closed = false;
-            for (int i = 0; i < 2 && !closed; ++i) {
+            for (int i = 0; i < 2; ++i) {
                 if (!(ends[i].revents & (POLLIN | POLLHUP | POLLERR)))
                     continue;
                 const ssize_t n = ::read(ends[i].fd, buffer, sizeof buffer);
-                closed = n <= 0 || ::write(ends[1 - i].fd, buffer, size_t(n)) != n;
+                if (n <= 0 || ::write(ends[1 - i].fd, buffer, size_t(n)) != n)
+                    return true;
+                if (setupOnly && i == 1) {
+                    setup.append(buffer, n);
+                    if (setup.size() >= 8 &&
+                        setup.size() >=
+                            8 + 4 * (quint8(setup[6]) | quint8(setup[7]) << 8) + m_cutPast)
+                        return true;
+                }
             }
-            if (closed)
-                break;
+        }
+        return false;
+    }
+    void serveOne(const QString& real) {
+        const int client = acceptOne();
+        if (m_goes == Goes::BeforeQtConnects && m_listener >= 0)
+            stopListening(); // the next connection is refused
+        const int server = client < 0 ? -1 : connectTo(real);
+        if (server >= 0) {
+            m_served = true;
+            relay(client, server, false);
         }
         ::close(client);
         ::close(server);
+        if (m_goes != Goes::AfterTheSetup || server < 0)
+            return;
+        // Qt's connection: the setup, then nothing; the socket still takes connections.
+        const int qt = acceptOne();
+        const int second = qt < 0 ? -1 : connectTo(real);
+        if (second >= 0 && relay(qt, second, true))
+            m_cut = true;
+        ::close(second);
+        ::close(qt);
     }
 
     int m_listener = -1;
     QString m_path, m_name;
     std::atomic<bool> m_stop{false};
+    Goes m_goes;
+    int m_cutPast;
     std::atomic<bool> m_served{false};
+    std::atomic<bool> m_cut{false};
     std::thread m_thread;
 };
 
-TEST(StartupStress, ADisplayGoneBeforeQtOpensItEndsTheStartWithAReason) {
+// The display gone between the program's own look at it and Qt's connection, and gone in the
+// middle of Qt's connection (the crash a stress run found: Qt's xcb code read replies that
+// never came, while the dying server's socket still took connections), each made to happen
+// every time: the start ends with the reason, never with a signal.
+TEST(StartupStress, ADisplayThatGoesWhileQtOpensItEndsTheStartWithAReason) {
     PrivateDisplay real;
     ASSERT_TRUE(runUntil([&] { return real.ready() || real.failed(); }, 20000) && real.ready())
         << real.log().toStdString();
-    DisplayForOneConnection display(real.name());
-    ASSERT_FALSE(display.name().isEmpty()) << "no free display number for the stand-in";
+    // Cut at several places of Qt's start: its first requests, its extension queries, later.
+    const struct {
+        StandInDisplay::Goes goes;
+        int cutPast;
+        const char* name;
+    } cases[] = {
+        {StandInDisplay::Goes::BeforeQtConnects, 0, "gone before Qt connects"},
+        {StandInDisplay::Goes::AfterTheSetup, 0, "hung up right after the setup"},
+        {StandInDisplay::Goes::AfterTheSetup, 256, "hung up 256 bytes after the setup"},
+        {StandInDisplay::Goes::AfterTheSetup, 2048, "hung up 2048 bytes after the setup"},
+    };
+    for (const auto& c : cases) {
+        const bool afterSetup = c.goes == StandInDisplay::Goes::AfterTheSetup;
+        SCOPED_TRACE(c.name);
+        StandInDisplay display(real.name(), c.goes, c.cutPast);
+        ASSERT_FALSE(display.name().isEmpty()) << "no free display number for the stand-in";
 
-    TempDir dir, runtime;
-    QDir().mkpath(QStringLiteral(CAPTORIX_KEEP_DIR));
-    QTemporaryDir working(QStringLiteral(CAPTORIX_KEEP_DIR "/display-gone-XXXXXX"));
-    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment env = environment(runtime.path());
-    env.insert(QStringLiteral("DISPLAY"), display.name());
-    Program program(dir.path(), env, Launch{working.path(), true, true});
-    ASSERT_TRUE(program.process().waitForFinished(30000)) << "it neither started nor ended";
-    ASSERT_TRUE(display.servedOne()) << "the program did not look at the display first";
-    const std::string errors = program.errors().toStdString();
-    working.setAutoRemove(program.process().exitStatus() == QProcess::NormalExit);
-    ASSERT_EQ(program.process().exitStatus(), QProcess::NormalExit)
-        << "ended by signal " << program.process().exitCode()
-        << "; core: " << core_dumps::whereIs(program.pid(), working.path()).toStdString() << "\n"
-        << errors;
-    EXPECT_EQ(program.process().exitCode(), 1);
-    EXPECT_NE(errors.find("captorix: cannot start"), std::string::npos) << errors;
+        TempDir dir, runtime;
+        QDir().mkpath(QStringLiteral(CAPTORIX_KEEP_DIR));
+        QTemporaryDir working(QStringLiteral(CAPTORIX_KEEP_DIR "/display-gone-XXXXXX"));
+        QFile::setPermissions(runtime.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = environment(runtime.path());
+        env.insert(QStringLiteral("DISPLAY"), display.name());
+        Program program(dir.path(), env, Launch{working.path(), true, true});
+        ASSERT_TRUE(program.process().waitForFinished(30000)) << "it neither started nor ended";
+        ASSERT_TRUE(display.servedOne()) << "the program did not look at the display first";
+        if (afterSetup) {
+            ASSERT_TRUE(display.cutAfterTheSetup()) << "Qt's connection was not cut";
+        }
+        const std::string errors = program.errors().toStdString();
+        working.setAutoRemove(program.process().exitStatus() == QProcess::NormalExit);
+        ASSERT_EQ(program.process().exitStatus(), QProcess::NormalExit)
+            << "ended by signal " << program.process().exitCode()
+            << "; core: " << core_dumps::whereIs(program.pid(), working.path()).toStdString()
+            << "\n"
+            << errors;
+        EXPECT_EQ(program.process().exitCode(), 1);
+        // Qt's own reader of the connection may be the first to find it broken, and says so.
+        EXPECT_TRUE(errors.find("captorix: cannot start") != std::string::npos ||
+                    (afterSetup && errors.find("X connection to") != std::string::npos))
+            << errors;
+    }
 }
 
 } // namespace
