@@ -189,7 +189,7 @@ public:
             if (m_display->ready())
                 return launch();
             if (m_display->failed() || m_sinceCreated.elapsed() > 20000)
-                return abnormal("its X server did not start: " + m_display->log().toStdString());
+                return replaceTheDisplay("its X server did not start");
             return std::nullopt;
         case State::Starting:
             return starting();
@@ -227,17 +227,8 @@ private:
             m_clipboard = std::make_unique<XclipCopy>("copied before the start", QString(),
                                                       m_display->name());
             if (!m_clipboard->waitOwned(10000)) {
-                // X servers that start and end all the time may trip over each other's
-                // sockets (an ending one removes the socket of the next on its number):
-                // that display is no good, and the start goes to a new one.
-                if (++m_displaysReplaced > 5)
-                    return abnormal("xclip did not take the clipboard of five displays in a "
-                                    "row; the last X server wrote: " +
-                                    m_display->log().toStdString());
                 m_clipboard.reset();
-                m_display = std::make_unique<PrivateDisplay>();
-                m_sinceCreated.start();
-                return std::nullopt;
+                return replaceTheDisplay("xclip did not take the clipboard");
             }
         }
 
@@ -261,6 +252,20 @@ private:
             return abnormal("it could not be started");
         m_sinceStart.start();
         m_state = State::Starting;
+        return std::nullopt;
+    }
+
+    // X servers that start and end all the time may trip over each other's sockets and
+    // numbers (an ending one removes the socket of the next on its number, two pick the same
+    // number): that display is no good, and the start goes to a new one. Five in a row are a
+    // fault.
+    std::optional<Outcome> replaceTheDisplay(const std::string& why) {
+        if (++m_displaysReplaced > 5)
+            return abnormal(why + " on five displays in a row; the last X server wrote: " +
+                            m_display->log().toStdString());
+        m_display = std::make_unique<PrivateDisplay>();
+        m_sinceCreated.start();
+        m_state = State::WaitingForTheDisplay;
         return std::nullopt;
     }
 
