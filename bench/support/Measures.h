@@ -20,7 +20,7 @@ enum class BarKind {
 struct Bar {
     BarKind kind = BarKind::None;
     double limit = 0;
-    QString text; // as the guide states it
+    QString text; // the target as the table shows it
 };
 
 // One row of the table: the program's figure beside the reference's, taken in the same run
