@@ -2,8 +2,8 @@
 #include "app/shared/ProgramPaths.h"
 #include "app/shared/SettingsFile.h"
 #include "host/HostError.h"
-#include "host/fake/FailingFiles.h"
 #include "host/posix/PosixFiles.h"
+#include "tests/fakes/FailingFiles.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 

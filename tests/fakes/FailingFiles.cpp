@@ -1,4 +1,4 @@
-#include "host/fake/FailingFiles.h"
+#include "tests/fakes/FailingFiles.h"
 
 namespace host {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/fake/FakeFileDialog.h"
+#include "tests/fakes/FakeFileDialog.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "host/fake/FakeClipboard.h"
+#include "tests/fakes/FakeClipboard.h"
 
 namespace host {
 

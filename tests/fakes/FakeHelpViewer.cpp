@@ -1,4 +1,4 @@
-#include "host/fake/FakeHelpViewer.h"
+#include "tests/fakes/FakeHelpViewer.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/fake/FakePrinter.h"
+#include "tests/fakes/FakePrinter.h"
 
 #include <QWidget>
 

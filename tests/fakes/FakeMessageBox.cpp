@@ -1,4 +1,4 @@
-#include "host/fake/FakeMessageBox.h"
+#include "tests/fakes/FakeMessageBox.h"
 
 #include <stdexcept>
 
