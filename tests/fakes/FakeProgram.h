@@ -1,9 +1,17 @@
 #pragma once
 
-#include "host/HostError.h"
 #include "host/Program.h"
 
+#include <exception>
+
 namespace host {
+
+// Thrown by the test program's "end the program at once", which cannot leave the process.
+// Deliberately not a HostError: no routine catches it, so nothing runs after it.
+class ProgramEnded final : public std::exception {
+public:
+    const char* what() const noexcept override { return "program ended"; }
+};
 
 // The program for tests: a folder of the test's choosing, a scripted instance flag, and
 // an end that throws ProgramEnded instead of leaving the test.
