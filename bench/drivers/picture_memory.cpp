@@ -11,7 +11,7 @@
 #include "bench/support/ProgramRun.h"
 #include "bench/support/WindowKeys.h"
 #include "bench/support/XclipCopy.h"
-#include "tests/reliability/PngMaker.h"
+#include "tests/kit/PictureMaker.h"
 
 #include <QBuffer>
 #include <QCommandLineParser>

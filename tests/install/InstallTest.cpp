@@ -1,7 +1,7 @@
 // The program as `cmake --install` leaves it under a prefix of the test's choosing, looked at
 // with the desktop's own tools, and its command line answered by the installed executable.
+#include "tests/kit/Xclip.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/Xclip.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,11 +1,11 @@
 // The capture engine in the real main window on the real X11 clipboard: every copy taken the
 // moment it is made, however fast copies come, and a keeper that puts its text back whenever
 // the clipboard is emptied read no more often than the regular poll allows.
+#include "tests/kit/SelectionOwner.h"
+#include "tests/kit/Xclip.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/MainWindowOnX11.h"
 #include "tests/support/Sanitizers.h"
-#include "tests/support/XcbOwner.h"
-#include "tests/support/Xclip.h"
 
 #include <QElapsedTimer>
 

@@ -1,8 +1,8 @@
 // The capture engine in the real main window, on the real X11 clipboard, with real files;
 // only the dialogs and questions are scripted. xclip is the outside program that copies.
+#include "tests/kit/Xclip.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/MainWindowOnX11.h"
-#include "tests/support/Xclip.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // The captorix executable itself, started from a folder of its own on the test display.
+#include "tests/kit/Xclip.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/Xclip.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

@@ -7,9 +7,9 @@
 #include "capture/Form2.h"
 #include "host/qt/QtWindowPrinter.h"
 #include "host/x11/X11Clipboard.h"
+#include "tests/kit/Xclip.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/ScriptedHost.h"
-#include "tests/support/Xclip.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // The executable installed system-wide: a program folder the user cannot write (owned by
 // root, the program run as an ordinary user), so that the settings live in the user's
 // configuration folder and the captures in the user's documents folder.
+#include "tests/kit/Xclip.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/Xclip.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -4,8 +4,8 @@
 #include "host/x11/X11Clipboard.h"
 
 #include "host/HostError.h"
-#include "tests/support/XcbOwner.h"
-#include "tests/support/Xclip.h"
+#include "tests/kit/SelectionOwner.h"
+#include "tests/kit/Xclip.h"
 
 #include <QBuffer>
 #include <QClipboard>

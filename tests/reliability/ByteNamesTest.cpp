@@ -7,11 +7,11 @@
 #include "host/PathBytes.h"
 #include "host/posix/PosixFiles.h"
 #include "host/qt/QtHelpViewer.h"
+#include "tests/kit/ProgramWindows.h"
+#include "tests/kit/Xclip.h"
 #include "tests/reliability/Reliability.h"
 #include "tests/reliability/RunningProgram.h"
-#include "tests/support/ShownWindows.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/Xclip.h"
 
 #include <QTextBrowser>
 

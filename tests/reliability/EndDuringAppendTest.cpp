@@ -7,8 +7,8 @@
 #include "tests/reliability/RunningProgram.h"
 
 #include "host/posix/AppendRecord.h"
+#include "tests/kit/Xclip.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/Xclip.h"
 
 #include <QThread>
 

@@ -2,11 +2,11 @@
 // sockets it holds, where its instance lock lives and who may read it, how it takes a
 // file-size limit imposed on it from outside, and a spooler that accepts a connection and
 // never answers.
+#include "tests/kit/ProgramWindows.h"
+#include "tests/kit/Xclip.h"
 #include "tests/reliability/Reliability.h"
 #include "tests/reliability/RunningProgram.h"
-#include "tests/support/ShownWindows.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/Xclip.h"
 
 #include <QDirIterator>
 #include <QFileInfo>

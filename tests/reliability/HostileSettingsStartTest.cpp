@@ -4,8 +4,8 @@
 #include "tests/reliability/HostileSettings.h"
 #include "tests/reliability/RunningProgram.h"
 
+#include "tests/kit/Xclip.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/Xclip.h"
 
 #include <gtest/gtest.h>
 

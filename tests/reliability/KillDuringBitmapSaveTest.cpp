@@ -7,8 +7,8 @@
 #include "tests/reliability/RunningProgram.h"
 #include "tests/reliability/SaveOption.h"
 
+#include "tests/kit/Xclip.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/Xclip.h"
 
 #include <QDir>
 #include <QThread>

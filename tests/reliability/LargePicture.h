@@ -3,7 +3,7 @@
 // A picture far larger than a test would hold, made and checked row by row: its PNG, which
 // compresses to almost nothing, and the .BMP file the program makes of it, read from the file
 // without holding the picture.
-#include "tests/reliability/PngMaker.h"
+#include "tests/kit/PictureMaker.h"
 #include "tests/reliability/Reliability.h"
 
 #include <QFile>

@@ -8,9 +8,9 @@
 #include "tests/reliability/RunningProgram.h"
 #include "tests/reliability/SaveOption.h"
 
+#include "tests/kit/Xclip.h"
 #include "tests/support/Sanitizers.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/Xclip.h"
 
 #include <gtest/gtest.h>
 

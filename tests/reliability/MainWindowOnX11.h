@@ -2,9 +2,9 @@
 
 // The main window on the real X11 clipboard (tests/support/MainWindowOnX11.h) and copies
 // made like another program's.
+#include "tests/kit/Xclip.h"
 #include "tests/reliability/Reliability.h"
 #include "tests/support/MainWindowOnX11.h"
-#include "tests/support/Xclip.h"
 
 namespace reliability {
 

@@ -2,8 +2,8 @@
 
 // The captorix executable copied into a folder of its own and started there, as a user
 // would start it, with the environment a test chooses.
+#include "tests/kit/CoreDumps.h"
 #include "tests/reliability/Reliability.h"
-#include "tests/support/CoreDumps.h"
 
 #include <QFileInfo>
 #include <QProcess>

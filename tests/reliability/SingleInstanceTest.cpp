@@ -1,10 +1,10 @@
 // One instance per user, started as a user would start it twice: from the desktop and from
 // a shell (another runtime folder, or none), from the same folder or another, one after the
 // other or all at once. The one that runs captures each copy once.
+#include "tests/kit/Xclip.h"
 #include "tests/reliability/Reliability.h"
 #include "tests/reliability/RunningProgram.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/Xclip.h"
 
 #include <QProcess>
 

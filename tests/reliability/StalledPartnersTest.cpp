@@ -7,7 +7,7 @@
 
 #include "capture/Form2.h"
 #include "host/qt/QtWindowPrinter.h"
-#include "tests/support/XcbOwner.h"
+#include "tests/kit/SelectionOwner.h"
 
 #include <QDir>
 #include <QFileInfo>

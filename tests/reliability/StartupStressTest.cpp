@@ -7,13 +7,13 @@
 // with its reason on standard error; an end by a signal is a fault, and its core file is kept and
 // named. And the display gone between the program's own look at it and Qt's connection, made to
 // happen every time.
+#include "tests/kit/CoreDumps.h"
+#include "tests/kit/ProgramWindows.h"
+#include "tests/kit/Xclip.h"
 #include "tests/reliability/RunningProgram.h"
-#include "tests/support/CoreDumps.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/Sanitizers.h"
-#include "tests/support/ShownWindows.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/Xclip.h"
 
 #include <QDir>
 #include <QElapsedTimer>

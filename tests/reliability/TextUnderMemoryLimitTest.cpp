@@ -5,9 +5,9 @@
 #include "tests/reliability/Reliability.h"
 #include "tests/reliability/RunningProgram.h"
 
+#include "tests/kit/Xclip.h"
 #include "tests/support/Sanitizers.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/Xclip.h"
 
 #include <QThread>
 

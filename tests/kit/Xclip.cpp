@@ -1,4 +1,4 @@
-#include "tests/support/Xclip.h"
+#include "tests/kit/Xclip.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,4 +1,4 @@
-#include "tests/support/XcbOwner.h"
+#include "tests/kit/SelectionOwner.h"
 
 #include <poll.h>
 

@@ -1,4 +1,4 @@
-#include "tests/support/CoreDumps.h"
+#include "tests/kit/CoreDumps.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "tests/support/ShownWindows.h"
+#include "tests/kit/ProgramWindows.h"
 
 #include <xcb/xcb.h>
 
