@@ -16,8 +16,8 @@
 #include "bench/support/ProgramRun.h"
 #include "bench/support/SelectionWatch.h"
 #include "bench/support/TimedRounds.h"
-#include "bench/support/WindowKeys.h"
 #include "bench/support/XclipCopy.h"
+#include "tests/kit/ProgramWindows.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -215,10 +215,7 @@ int main(int argc, char** argv) {
         auto run = bench::ProgramRun::captorix(args.value(QStringLiteral("captorix")));
         if (!run || !run->waitCaptorixStarted())
             return giveUp(QStringLiteral("the program did not start"));
-        QThread::msleep(1500); // past the start-up and the window's first paints
-        // Tab from the Minimize button to the bitmap options, Down to "Save to a file".
-        const bool chosen = bench::pressKeys(run->pid(), {0xff09, 0xff54});
-        QThread::msleep(300);
+        const bool chosen = chooseSaveToAFile(run->pid());
         const QString textFile = run->file(QStringLiteral("screen.TXT"));
         const QDir programFolder(run->folder());
         bench::FileWait wait(run->folder());

@@ -9,9 +9,9 @@
 #include "bench/support/Measures.h"
 #include "bench/support/ProcStats.h"
 #include "bench/support/ProgramRun.h"
-#include "bench/support/WindowKeys.h"
 #include "bench/support/XclipCopy.h"
 #include "tests/kit/PictureMaker.h"
+#include "tests/kit/ProgramWindows.h"
 
 #include <QBuffer>
 #include <QCommandLineParser>
@@ -101,14 +101,7 @@ int main(int argc, char** argv) {
         if (!writeFile(png, maker.finish()))
             return giveUp(QStringLiteral("cannot write the picture"));
     }
-    QThread::msleep(1500); // past the start-up and the window's first paints
-    // Tab from the Minimize button to the bitmap options, Down to "Save to a file", once the
-    // window is there (a busy machine may take a while to show it).
-    QElapsedTimer shown;
-    shown.start();
-    while (!bench::pressKeys(run->pid(), {0xff09, 0xff54}) && shown.elapsed() < 15000)
-        QThread::msleep(200);
-    QThread::msleep(300);
+    chooseSaveToAFile(run->pid());
     bench::FileWait wait(run->folder());
     const QString first = run->file(QStringLiteral("screen1.BMP"));
     const QString large = run->file(QStringLiteral("screen2.BMP"));

@@ -6,11 +6,11 @@
 #include "bench/support/InProcess.h"
 #include "bench/support/Relaunch.h"
 #include "host/x11/X11Clipboard.h"
+#include "tests/kit/X11.h"
 
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
-#include <xcb/xcb.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,20 +37,15 @@ BENCHMARK(BM_HasFormatOnEmptyClipboard)->Unit(benchmark::kMicrosecond);
 
 // The reference: the one round trip a bare polling program makes, GetSelectionOwner.
 void BM_SelectionOwnerRoundTrip(benchmark::State& state) {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
+    const x11::Connection x;
+    if (!x.ok()) {
         state.SkipWithError("no X display");
         return;
     }
-    static const char kName[] = "CLIPBOARD";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
-    const xcb_atom_t clipboard = atom ? atom->atom : XCB_NONE;
-    std::free(atom);
+    xcb_connection_t* c = x.get();
+    const xcb_atom_t clipboard = x.atom("CLIPBOARD");
     for (auto _ : state)
         std::free(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr));
-    xcb_disconnect(c);
 }
 BENCHMARK(BM_SelectionOwnerRoundTrip)->Unit(benchmark::kMicrosecond);
 

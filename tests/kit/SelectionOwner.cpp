@@ -1,22 +1,12 @@
 #include "tests/kit/SelectionOwner.h"
 
+#include "tests/kit/X11.h"
+
 #include <poll.h>
 
 #include <cstdlib>
 
-namespace {
-
-xcb_atom_t intern(xcb_connection_t* connection, const QByteArray& name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection,
-        xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.constData()),
-        nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
-    std::free(reply);
-    return atom;
-}
-
-} // namespace
+using x11::atom;
 
 XcbOwner::XcbOwner(std::vector<Offer> offers, Behaviour behaviour) : m_behaviour(behaviour) {
     m_connection = xcb_connect(nullptr, nullptr);
@@ -26,11 +16,11 @@ XcbOwner::XcbOwner(std::vector<Offer> offers, Behaviour behaviour) : m_behaviour
     m_window = xcb_generate_id(m_connection);
     xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-    m_clipboard = intern(m_connection, "CLIPBOARD");
-    m_targets = intern(m_connection, "TARGETS");
-    m_incr = intern(m_connection, "INCR");
+    m_clipboard = atom(m_connection, "CLIPBOARD");
+    m_targets = atom(m_connection, "TARGETS");
+    m_incr = atom(m_connection, "INCR");
     for (Offer& offer : offers)
-        m_offers.push_back({intern(m_connection, offer.target), std::move(offer.data)});
+        m_offers.push_back({atom(m_connection, offer.target), std::move(offer.data)});
 
     xcb_set_selection_owner(m_connection, m_window, m_clipboard, XCB_CURRENT_TIME);
     xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
@@ -53,7 +43,7 @@ bool XcbOwner::stillOwns() {
     xcb_connection_t* asking = xcb_connect(nullptr, nullptr);
     bool owns = false;
     if (!xcb_connection_has_error(asking)) {
-        const xcb_atom_t clipboard = intern(asking, "CLIPBOARD");
+        const xcb_atom_t clipboard = atom(asking, "CLIPBOARD");
         xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
             asking, xcb_get_selection_owner(asking, clipboard), nullptr);
         owns = owner && owner->owner == m_window;

@@ -1,13 +1,11 @@
 #include "tests/kit/Xclip.h"
 
+#include "tests/kit/X11.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QThread>
-
-#include <xcb/xcb.h>
-
-#include <cstdlib>
 
 namespace {
 
@@ -92,24 +90,12 @@ QByteArray targets() {
 bool owned(const QString& display) {
     // Asked of the server, not of the owner: an owner busy with a transfer to somebody else
     // (xclip serves one at a time) is still the owner.
-    const QByteArray name = display.toLocal8Bit();
-    xcb_connection_t* connection =
-        xcb_connect(name.isEmpty() ? nullptr : name.constData(), nullptr);
-    bool owned = false;
-    if (!xcb_connection_has_error(connection)) {
-        static const char kName[] = "CLIPBOARD";
-        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, sizeof kName - 1, kName), nullptr);
-        if (atom) {
-            xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
-                connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
-            owned = owner && owner->owner != XCB_NONE;
-            std::free(owner);
-            std::free(atom);
-        }
-    }
-    xcb_disconnect(connection);
-    return owned;
+    const x11::Connection x(display);
+    if (!x.ok())
+        return false;
+    const x11::Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+        x.get(), xcb_get_selection_owner(x.get(), x.atom("CLIPBOARD")), nullptr));
+    return owner && owner->owner != XCB_NONE;
 }
 
 } // namespace xclip

@@ -3,9 +3,9 @@
 // as absent, so no question comes first). The kill comes once the program has written some
 // megabytes of it. The old file is left as it was and nothing else is left in the folder: the
 // new content was in a file without a name.
+#include "tests/kit/ProgramWindows.h"
 #include "tests/reliability/LargePicture.h"
 #include "tests/reliability/RunningProgram.h"
-#include "tests/reliability/SaveOption.h"
 
 #include "tests/kit/Xclip.h"
 #include "tests/support/TempDir.h"

@@ -4,9 +4,9 @@
 // picture is saved whole: it is held once, never copied whole, and its file is written row by
 // row. With room for less the picture cannot be taken: no file and no message, its number used
 // up. Either way the program goes on and the next picture, under the same limit, is saved.
+#include "tests/kit/ProgramWindows.h"
 #include "tests/reliability/LargePicture.h"
 #include "tests/reliability/RunningProgram.h"
-#include "tests/reliability/SaveOption.h"
 
 #include "tests/kit/Xclip.h"
 #include "tests/support/Sanitizers.h"
