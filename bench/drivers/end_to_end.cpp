@@ -16,8 +16,8 @@
 #include "bench/support/ProgramRun.h"
 #include "bench/support/SelectionWatch.h"
 #include "bench/support/TimedRounds.h"
-#include "bench/support/XclipCopy.h"
 #include "tests/kit/ProgramWindows.h"
+#include "tests/kit/Xclip.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -85,7 +85,7 @@ std::optional<double> timeCopy(bench::SelectionWatch& watch, bench::FileWait& wa
                                QString& why) {
     pauseBeforeCopy();
     watch.forget();
-    bench::XclipCopy xclip = bench::XclipCopy::ofFile(kind.source, kind.target);
+    XclipCopy xclip = XclipCopy::ofFile(kind.source, kind.target);
     const auto owned = watch.waitTaken(60s);
     if (!owned) {
         why = QStringLiteral("xclip did not take the clipboard");
@@ -107,7 +107,7 @@ std::optional<double> timeReference(bench::SelectionWatch& watch, const Kind& ki
     QFile::remove(output);
     pauseBeforeCopy();
     watch.forget();
-    bench::XclipCopy xclip = bench::XclipCopy::ofFile(kind.source, kind.target);
+    XclipCopy xclip = XclipCopy::ofFile(kind.source, kind.target);
     const auto owned = watch.waitTaken(60s);
     if (!owned) {
         why = QStringLiteral("xclip did not take the clipboard");

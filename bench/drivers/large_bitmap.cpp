@@ -12,7 +12,7 @@
 #include "bench/support/Relaunch.h"
 #include "bench/support/SelectionWatch.h"
 #include "bench/support/TimedRounds.h"
-#include "bench/support/XclipCopy.h"
+#include "tests/kit/Xclip.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         QFile::remove(saved);
         QFile::remove(converted);
         program.settings().bitmapCounter.clear(); // so that the next save is number 1 again
-        bench::XclipCopy xclip = bench::XclipCopy::ofFile(png, QStringLiteral("image/png"));
+        XclipCopy xclip = XclipCopy::ofFile(png, QStringLiteral("image/png"));
         if (!watch->waitOwned(std::chrono::seconds(30))) {
             timed.fail(round, QStringLiteral("xclip did not take the clipboard"));
             continue;

@@ -15,7 +15,7 @@
 #include "bench/support/Relaunch.h"
 #include "bench/support/SelectionWatch.h"
 #include "bench/support/TimedRounds.h"
-#include "bench/support/XclipCopy.h"
+#include "tests/kit/Xclip.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
         // The text to copy and the removal on the disk first: the program flushes its text
         // file, and is not to wait for this driver's writes as well.
         ::sync();
-        bench::XclipCopy xclip = bench::XclipCopy::ofFile(source);
+        XclipCopy xclip = XclipCopy::ofFile(source);
         if (!watch->waitOwned(std::chrono::seconds(30))) {
             timed.fail(round, QStringLiteral("xclip did not take the clipboard"));
             continue;

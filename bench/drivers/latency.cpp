@@ -11,7 +11,7 @@
 #include "bench/support/ProgramRun.h"
 #include "bench/support/SelectionWatch.h"
 #include "bench/support/Stats.h"
-#include "bench/support/XclipCopy.h"
+#include "tests/kit/Xclip.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -42,7 +42,7 @@ Series copyTexts(bench::SelectionWatch& watch, const QString& file, int count) {
         const QByteArray text = "latency text " + QByteArray::number(i).rightJustified(5, '0');
         const qint64 expected = QFileInfo(file).size() + text.size() + 2;
         watch.forget();
-        bench::XclipCopy xclip = bench::XclipCopy::ofData(text);
+        XclipCopy xclip(text);
         const auto copied = watch.waitTaken(std::chrono::seconds(10));
         const auto written =
             copied ? growth.size(file, expected, std::chrono::seconds(10)) : std::nullopt;

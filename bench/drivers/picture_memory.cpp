@@ -9,9 +9,9 @@
 #include "bench/support/Measures.h"
 #include "bench/support/ProcStats.h"
 #include "bench/support/ProgramRun.h"
-#include "bench/support/XclipCopy.h"
 #include "tests/kit/PictureMaker.h"
 #include "tests/kit/ProgramWindows.h"
+#include "tests/kit/Xclip.h"
 
 #include <QBuffer>
 #include <QCommandLineParser>
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     const QString first = run->file(QStringLiteral("screen1.BMP"));
     const QString large = run->file(QStringLiteral("screen2.BMP"));
     {
-        bench::XclipCopy xclip = bench::XclipCopy::ofData(smallPng(), QStringLiteral("image/png"));
+        XclipCopy xclip(smallPng(), QStringLiteral("image/png"));
         if (!wait.until([&] { return QFileInfo::exists(first); }, 15s))
             return giveUp(QStringLiteral("\"Save to a file\" could not be chosen"));
         xclip.waitEnded(10000);
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     QElapsedTimer t;
     t.start();
     {
-        bench::XclipCopy xclip = bench::XclipCopy::ofFile(png, QStringLiteral("image/png"));
+        XclipCopy xclip = XclipCopy::ofFile(png, QStringLiteral("image/png"));
         if (!wait.until([&] { return QFileInfo::exists(large); }, 300s))
             return giveUp(QStringLiteral("the program saved no bitmap within 5 minutes"));
         // The clipboard is emptied once the file is complete: xclip ends then.

@@ -10,7 +10,7 @@
 #include "bench/support/ProcStats.h"
 #include "bench/support/ProgramRun.h"
 #include "bench/support/SelectionWatch.h"
-#include "bench/support/XclipCopy.h"
+#include "tests/kit/Xclip.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     bench::FileWait files(program->folder());
     const QByteArray first = "a first small capture";
     {
-        bench::XclipCopy copy = bench::XclipCopy::ofData(first);
+        XclipCopy copy(first);
         if (!files.size(textFile, first.size() + 2, std::chrono::seconds(15)))
             return unavailable(QStringLiteral("the first capture did not arrive"));
         copy.waitEnded(10000);
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
 
     const qint64 whole = first.size() + 2 + size + 2;
     {
-        bench::XclipCopy copy = bench::XclipCopy::ofFile(source);
+        XclipCopy copy = XclipCopy::ofFile(source);
         if (!files.size(textFile, whole, std::chrono::seconds(120)))
             return unavailable(QStringLiteral("the large text did not reach the file"));
         copy.waitEnded(30000);

@@ -9,6 +9,14 @@
 
 namespace {
 
+QStringList arguments(const QString& target) {
+    QStringList args{QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                     QStringLiteral("-quiet")};
+    if (!target.isEmpty())
+        args << QStringLiteral("-t") << target;
+    return args << QStringLiteral("-i");
+}
+
 QByteArray runOut(const QStringList& args, bool* ok) {
     QProcess p;
     p.start(QStringLiteral("xclip"), args);
@@ -22,12 +30,20 @@ QByteArray runOut(const QStringList& args, bool* ok) {
 } // namespace
 
 XclipCopy::XclipCopy(const QByteArray& data, const QString& target, const QString& display)
+    : XclipCopy(arguments(target), &data, display) {}
+
+XclipCopy XclipCopy::ofFile(const QString& path, const QString& target) {
+    return XclipCopy(arguments(target) << path, nullptr, {});
+}
+
+XclipCopy::XclipCopy(const QStringList& args, const QByteArray* data, const QString& display)
     : m_process(std::make_unique<QProcess>()), m_display(display) {
-    QStringList args{QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                     QStringLiteral("-quiet"), QStringLiteral("-i")};
-    if (!target.isEmpty())
-        args << QStringLiteral("-t") << target;
-    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // -quiet keeps xclip in the foreground, where it tells of every request it serves: not
+    // wanted in anybody's output.
+    m_process->setStandardOutputFile(QProcess::nullDevice());
+    m_process->setStandardErrorFile(QProcess::nullDevice());
+    if (!data)
+        m_process->setStandardInputFile(QProcess::nullDevice());
     if (!display.isEmpty()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), display);
@@ -35,16 +51,18 @@ XclipCopy::XclipCopy(const QByteArray& data, const QString& target, const QStrin
     }
     m_process->start(QStringLiteral("xclip"), args);
     m_process->waitForStarted(5000);
-    m_process->write(data);
-    // Everything has to reach xclip before it takes the selection; a pipe holds far less
-    // than a large capture.
-    while (m_process->bytesToWrite() > 0 && m_process->waitForBytesWritten(30000)) {
+    if (data) {
+        m_process->write(*data);
+        // Everything has to reach xclip before it takes the selection; a pipe holds far less
+        // than a large capture.
+        while (m_process->bytesToWrite() > 0 && m_process->waitForBytesWritten(30000)) {
+        }
+        m_process->closeWriteChannel();
     }
-    m_process->closeWriteChannel();
 }
 
 XclipCopy::~XclipCopy() {
-    if (m_process->state() != QProcess::NotRunning) {
+    if (!released()) {
         m_process->kill();
         m_process->waitForFinished(2000);
     }
@@ -54,7 +72,7 @@ bool XclipCopy::waitOwned(int timeoutMs) {
     // xclip takes the selection once it has read its input; poll as an outside program.
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
-        if (m_process->state() == QProcess::NotRunning)
+        if (released())
             return false;
         if (xclip::owned(m_display))
             return true;
@@ -65,11 +83,15 @@ bool XclipCopy::waitOwned(int timeoutMs) {
 
 bool XclipCopy::waitReleased(int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
-    while (m_process->state() != QProcess::NotRunning && !deadline.hasExpired()) {
+    while (!released() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         m_process->waitForFinished(1);
     }
     return released();
+}
+
+bool XclipCopy::waitEnded(int timeoutMs) {
+    return m_process->waitForFinished(timeoutMs) || released();
 }
 
 bool XclipCopy::released() const {
