@@ -8,7 +8,7 @@
 #include "bench/support/Measures.h"
 #include "bench/support/ProcStats.h"
 #include "bench/support/Relaunch.h"
-#include "bench/support/SelectionOwner.h"
+#include "tests/kit/SelectionOwner.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
                            {bench::BarKind::DifferenceAtMost, 2, QStringLiteral("within +2 MB")});
 
     InProcessProgram program;
-    auto owner = bench::SelectionOwner::connect();
+    auto owner = SelectionOwner::connect();
     if (!owner || !program.start()) {
         results.unavailable(measure, QStringLiteral("the program did not start"));
         return results.write(out) ? 0 : 1;

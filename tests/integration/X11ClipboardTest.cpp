@@ -293,7 +293,7 @@ TEST_F(X11ClipboardTest, PictureAtTheSizeLimitIsDecoded) {
 }
 
 TEST_F(X11ClipboardTest, PreferredTargetIsRead) {
-    using Offer = XcbOwner::Offer;
+    using Offer = SelectionOwner::Offer;
     const QImage first = sample(5, 4);
     const QImage second = sample(4, 5);
     struct Case {
@@ -326,7 +326,7 @@ TEST_F(X11ClipboardTest, PreferredTargetIsRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        XcbOwner owner(c.offers, XcbOwner::Behaviour::Serve);
+        SelectionOwner owner(c.offers, SelectionOwner::Behaviour::Serve);
         ASSERT_TRUE(owner.owns());
         EXPECT_EQ(clipboard->hasFormat(ClipFormat::Text), c.text.has_value());
         EXPECT_EQ(clipboard->hasFormat(ClipFormat::Bitmap), c.picture.has_value());
@@ -340,8 +340,9 @@ TEST_F(X11ClipboardTest, PreferredTargetIsRead) {
 }
 
 TEST_F(X11ClipboardTest, RefusedConversionIsUnavailable) {
-    XcbOwner owner({{"UTF8_STRING", "never sent"}, {"image/png", encoded(sample(3, 3), "PNG")}},
-                   XcbOwner::Behaviour::Refuse);
+    SelectionOwner owner(
+        {{"UTF8_STRING", "never sent"}, {"image/png", encoded(sample(3, 3), "PNG")}},
+        SelectionOwner::Behaviour::Refuse);
     ASSERT_TRUE(owner.owns());
     EXPECT_TRUE(clipboard->hasFormat(ClipFormat::Text));
     EXPECT_EQ(errorOf([&] { clipboard->text(); }), ErrorNumber::ClipboardUnavailable);
@@ -350,7 +351,7 @@ TEST_F(X11ClipboardTest, RefusedConversionIsUnavailable) {
 
 TEST_F(X11ClipboardTest, SilentOwnerIsGivenUpAndClearedAway) {
     {
-        XcbOwner owner({{"UTF8_STRING", "never sent"}}, XcbOwner::Behaviour::Ignore);
+        SelectionOwner owner({{"UTF8_STRING", "never sent"}}, SelectionOwner::Behaviour::Ignore);
         ASSERT_TRUE(owner.owns());
         EXPECT_FALSE(clipboard->hasFormat(ClipFormat::Text));
         EXPECT_FALSE(clipboard->hasFormat(ClipFormat::Bitmap));
