@@ -13,7 +13,6 @@
 #include "tests/kit/ProgramWindows.h"
 #include "tests/kit/Xclip.h"
 
-#include <QBuffer>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,27 +27,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Bands of two colours, 1000 pixels wide, all opaque: the PNG is a few megabytes, so that the
-// picture itself is what the program holds.
-QByteArray bandRow(int side, int y) {
-    QByteArray row(qsizetype(side) * 4, char(0xff));
-    for (int x = 0; x < side; ++x) {
-        const bool odd = ((x / 1000 + y / 1000) & 1) != 0;
-        row[4 * x] = char(odd ? 200 : 10);
-        row[4 * x + 1] = char(odd ? 40 : 90);
-        row[4 * x + 2] = char(odd ? 10 : 220);
-    }
-    return row;
-}
-
 QByteArray smallPng() {
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(qRgb(30, 60, 90));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return encoded(image);
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
@@ -94,13 +76,10 @@ int main(int argc, char** argv) {
     if (!run || !run->waitCaptorixStarted())
         return giveUp(QStringLiteral("the program did not start"));
     const QString png = run->file(QStringLiteral("large.png"));
-    {
-        reliability::PngMaker maker{quint32(side), quint32(side), 8, reliability::PngMaker::Rgba};
-        for (int y = 0; y < side; ++y)
-            maker.addRow(bandRow(side, y));
-        if (!writeFile(png, maker.finish()))
-            return giveUp(QStringLiteral("cannot write the picture"));
-    }
+    // Bands of two colours, all opaque: the PNG is a few megabytes, so that the picture itself
+    // is what the program holds.
+    if (!writeFile(png, largePng(quint32(side), quint32(side), PngMaker::Rgba)))
+        return giveUp(QStringLiteral("cannot write the picture"));
     chooseSaveToAFile(run->pid());
     bench::FileWait wait(run->folder());
     const QString first = run->file(QStringLiteral("screen1.BMP"));

@@ -7,11 +7,11 @@
 #include "capture/Form2.h"
 #include "host/qt/QtWindowPrinter.h"
 #include "host/x11/X11Clipboard.h"
+#include "tests/kit/PictureMaker.h"
 #include "tests/kit/Xclip.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/ScriptedHost.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -49,14 +49,6 @@ QImage quadrants(QSize size, std::array<QRgb, 4> colours = {kRed, kGreen, kBlue,
             line[x] = colours[(y >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0)];
     }
     return image;
-}
-
-QByteArray png(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 QSize screenSize() {
@@ -322,7 +314,7 @@ protected:
         ASSERT_TRUE(runUntil([this] { return window->Timer1.isActive(); }, 60000))
             << "polling did not resume";
     }
-    void copyPicture(const QImage& image) { copy(png(image), QStringLiteral("image/png")); }
+    void copyPicture(const QImage& image) { copy(encoded(image), QStringLiteral("image/png")); }
 
     QStringList bitmaps() const {
         return QDir(dir.path()).entryList({QStringLiteral("*.BMP")}, QDir::Files, QDir::Name);
@@ -376,7 +368,8 @@ TEST_F(PrintOnCups, ABitmapCopiedWhilePrintingIsPrintedAfterwardsNeverInTheMiddl
         notePolling();
         if (copiedWhilePrinting)
             return;
-        copiedWhilePrinting = std::make_unique<XclipCopy>(png(second), QStringLiteral("image/png"));
+        copiedWhilePrinting =
+            std::make_unique<XclipCopy>(encoded(second), QStringLiteral("image/png"));
         EXPECT_TRUE(copiedWhilePrinting->waitOwned());
     };
 
@@ -402,7 +395,7 @@ TEST_F(PrintOnCups, WithNoDefaultPrinterNothingIsPrintedAndTheWatchdogResumesPol
     const QSize screen = screenSize();
 
     {
-        XclipCopy bitmap(png(quadrants(screen / 2)), QStringLiteral("image/png"));
+        XclipCopy bitmap(encoded(quadrants(screen / 2)), QStringLiteral("image/png"));
         ASSERT_TRUE(bitmap.waitReleased(15000)) << "the bitmap was not taken";
     }
     EXPECT_FALSE(window->Timer1.isActive()) << "polling stays off after a failed print";
@@ -428,7 +421,7 @@ TEST_F(PrintOnCups, WithNoDefaultPrinterNothingIsPrintedAndTheWatchdogResumesPol
 
     // A second failure; the printer comes back, and a bitmap copied during the dead time
     // waits on the clipboard until the watchdog's next tick lets it be printed.
-    XclipCopy failing(png(quadrants(screen / 2, {kGreen, kGreen, kBlue, kBlue})),
+    XclipCopy failing(encoded(quadrants(screen / 2, {kGreen, kGreen, kBlue, kBlue})),
                       QStringLiteral("image/png"));
     ASSERT_TRUE(failing.waitReleased(15000));
     EXPECT_EQ(printer.prints, 2);
@@ -437,7 +430,7 @@ TEST_F(PrintOnCups, WithNoDefaultPrinterNothingIsPrintedAndTheWatchdogResumesPol
     gone.restore();
     const int ticksBefore = watchdogTicks;
     const QImage waiting = quadrants(screen / 3, {kBlue, kRed, kYellow, kGreen});
-    XclipCopy later(png(waiting), QStringLiteral("image/png"));
+    XclipCopy later(encoded(waiting), QStringLiteral("image/png"));
     ASSERT_TRUE(later.waitOwned());
     ASSERT_TRUE(later.waitReleased(30000)) << "the waiting bitmap was never taken";
     EXPECT_GT(watchdogTicks, ticksBefore) << "taken before the watchdog had resumed polling";
@@ -490,7 +483,7 @@ TEST(PrintWithoutSpooler, TheProgramPrintsNothingSaysNothingAndGoesOnCapturing) 
         << "the program did not start";
 
     {
-        XclipCopy bitmap(png(quadrants(screenSize() / 2)), QStringLiteral("image/png"));
+        XclipCopy bitmap(encoded(quadrants(screenSize() / 2)), QStringLiteral("image/png"));
         ASSERT_TRUE(bitmap.waitReleased(15000)) << "the bitmap was not taken";
     }
     {

@@ -4,10 +4,10 @@
 #include "host/x11/X11Clipboard.h"
 
 #include "host/HostError.h"
+#include "tests/kit/PictureMaker.h"
 #include "tests/kit/SelectionOwner.h"
 #include "tests/kit/Xclip.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -47,14 +47,6 @@ QImage sample(int width, int height) {
         for (int x = 0; x < width; ++x)
             image.setPixel(x, y, qRgb((x * 37 + y) & 0xff, (y * 91 + 7) & 0xff, (x ^ y) & 0xff));
     return image;
-}
-
-QByteArray encoded(const QImage& image, const char* format) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
 }
 
 bool samePixels(const QImage& a, const QImage& b) {

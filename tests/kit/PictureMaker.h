@@ -1,15 +1,20 @@
 #pragma once
 
-// PNG files made row by row and compressed as they are made, so that a test can make a
-// picture far larger than it could hold, or a file whose header promises more than it has.
+// The pictures a test or a benchmark copies, as the bytes a copying program offers: a picture
+// encoded whole by Qt, or a PNG made row by row.
 #include <QByteArray>
+#include <QImage>
+#include <QRgb>
 
 #include <zlib.h>
 
 #include <functional>
 
-namespace reliability {
+// The picture in `format` ("PNG", "BMP", "JPEG", ...), as a program that copies it offers it.
+QByteArray encoded(const QImage& image, const char* format = "PNG", int quality = -1);
 
+// PNG files made row by row and compressed as they are made, so that a picture far larger
+// than a test could hold can be made, or a file whose header promises more than it has.
 class PngMaker {
 public:
     enum ColourType : quint8 { Rgb = 2, Rgba = 6 };
@@ -80,4 +85,9 @@ private:
     z_stream m_stream{};
 };
 
-} // namespace reliability
+// The colour of the large picture at (x, y): bands 1000 pixels wide, of two colours, that
+// compress to almost nothing.
+QRgb band(quint32 x, quint32 y);
+// The large picture as a PNG of 8-bit channels, opaque RGB or RGBA (all opaque), made row by
+// row.
+QByteArray largePng(quint32 width, quint32 height, PngMaker::ColourType type);
