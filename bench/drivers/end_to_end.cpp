@@ -13,9 +13,9 @@
 #include "bench/support/LargeText.h"
 #include "bench/support/Measures.h"
 #include "bench/support/Pictures.h"
-#include "bench/support/ProgramRun.h"
 #include "bench/support/SelectionWatch.h"
 #include "bench/support/TimedRounds.h"
+#include "tests/kit/ProgramRun.h"
 #include "tests/kit/ProgramWindows.h"
 #include "tests/kit/Xclip.h"
 
@@ -212,8 +212,8 @@ int main(int argc, char** argv) {
     // The program's rounds. Round -1 of each kind warms up (the first large read, the picture
     // reader, the file system's caches) and is not counted.
     {
-        auto run = bench::ProgramRun::captorix(args.value(QStringLiteral("captorix")));
-        if (!run || !run->waitCaptorixStarted())
+        auto run = ProgramRun::inOwnFolder(args.value(QStringLiteral("captorix")));
+        if (!run || !run->started())
             return giveUp(QStringLiteral("the program did not start"));
         const bool chosen = chooseSaveToAFile(run->pid());
         const QString textFile = run->file(QStringLiteral("screen.TXT"));

@@ -10,8 +10,8 @@
 #include "bench/support/Copyq.h"
 #include "bench/support/Measures.h"
 #include "bench/support/ProcStats.h"
-#include "bench/support/ProgramRun.h"
 #include "bench/support/SelectionWatch.h"
+#include "tests/kit/ProgramRun.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -81,12 +81,12 @@ int main(int argc, char** argv) {
         return results.write(out) ? 0 : 1;
     }
 
-    auto program = bench::ProgramRun::captorix(args.value(QStringLiteral("captorix")));
-    auto reference = bench::ProgramRun::start(args.value(QStringLiteral("xcb-poll")), {});
+    auto program = ProgramRun::inOwnFolder(args.value(QStringLiteral("captorix")));
+    auto reference = ProgramRun::other(args.value(QStringLiteral("xcb-poll")), {});
     QString copyqWhy;
     bool copyqMissing = false;
     auto copyq = bench::Copyq::start(copyqWhy, copyqMissing);
-    if (!program || !reference || !program->waitCaptorixStarted()) {
+    if (!program || !reference || !program->started()) {
         for (const auto* m : {&cpuVsXcb, &cpuVsCopyq, &memory, &privateMemory, &memoryXcb})
             results.unavailable(*m, QStringLiteral("the programs did not start"));
         return results.write(out) ? 0 : 1;

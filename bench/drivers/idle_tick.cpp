@@ -4,9 +4,9 @@
 // the main window and its clipboard watcher.
 #include "bench/support/InProcess.h"
 #include "bench/support/Measures.h"
-#include "bench/support/Relaunch.h"
 #include "bench/support/SelectionWatch.h"
 #include "bench/support/Stats.h"
+#include "tests/kit/ProgramRun.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -32,7 +32,7 @@ double nowNs(clockid_t clock) {
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::runFromTemporaryCopy(argv);
+    runFromTemporaryCopy(argv);
     if (const auto reason = host::QtHost::prepareDisplay()) {
         std::fprintf(stderr, "idle_tick: %s\n", qPrintable(*reason));
         return 1;

@@ -9,9 +9,9 @@
 #include "bench/support/InProcess.h"
 #include "bench/support/Measures.h"
 #include "bench/support/Pictures.h"
-#include "bench/support/Relaunch.h"
 #include "bench/support/SelectionWatch.h"
 #include "bench/support/TimedRounds.h"
+#include "tests/kit/ProgramRun.h"
 #include "tests/kit/Xclip.h"
 
 #include <QApplication>
@@ -27,7 +27,7 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    bench::runFromTemporaryCopy(argv);
+    runFromTemporaryCopy(argv);
     if (const auto reason = host::QtHost::prepareDisplay()) {
         std::fprintf(stderr, "large_bitmap: %s\n", qPrintable(*reason));
         return 1;

@@ -12,9 +12,9 @@
 #include "bench/support/InProcess.h"
 #include "bench/support/LargeText.h"
 #include "bench/support/Measures.h"
-#include "bench/support/Relaunch.h"
 #include "bench/support/SelectionWatch.h"
 #include "bench/support/TimedRounds.h"
+#include "tests/kit/ProgramRun.h"
 #include "tests/kit/Xclip.h"
 
 #include <QApplication>
@@ -52,7 +52,7 @@ double timeXclipOut(const QString& file) {
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::runFromTemporaryCopy(argv);
+    runFromTemporaryCopy(argv);
     if (const auto reason = host::QtHost::prepareDisplay()) {
         std::fprintf(stderr, "large_text: %s\n", qPrintable(*reason));
         return 1;

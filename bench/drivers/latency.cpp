@@ -8,9 +8,9 @@
 // a person's do.
 #include "bench/support/FileWait.h"
 #include "bench/support/Measures.h"
-#include "bench/support/ProgramRun.h"
 #include "bench/support/SelectionWatch.h"
 #include "bench/support/Stats.h"
+#include "tests/kit/ProgramRun.h"
 #include "tests/kit/Xclip.h"
 
 #include <QCommandLineParser>
@@ -105,14 +105,14 @@ int main(int argc, char** argv) {
 
     Series program, capturer;
     bool ran = false;
-    if (auto run = bench::ProgramRun::captorix(args.value(QStringLiteral("captorix")));
-        run && run->waitCaptorixStarted()) {
+    if (auto run = ProgramRun::inOwnFolder(args.value(QStringLiteral("captorix")));
+        run && run->started()) {
         QThread::msleep(1000);
         program = copyTexts(*watch, run->file(QStringLiteral("screen.TXT")), count);
         run->stop();
         // The reference writes into its own folder, where it runs.
-        if (auto ref = bench::ProgramRun::start(args.value(QStringLiteral("xcb-capture")),
-                                                {QStringLiteral("captured.txt")})) {
+        if (auto ref = ProgramRun::other(args.value(QStringLiteral("xcb-capture")),
+                                         {QStringLiteral("captured.txt")})) {
             QThread::msleep(500);
             capturer = copyTexts(*watch, ref->file(QStringLiteral("captured.txt")), count);
             ran = true;

@@ -7,7 +7,7 @@
 #include "bench/support/InProcess.h"
 #include "bench/support/Measures.h"
 #include "bench/support/ProcStats.h"
-#include "bench/support/Relaunch.h"
+#include "tests/kit/ProgramRun.h"
 #include "tests/kit/SelectionOwner.h"
 
 #include <QApplication>
@@ -21,7 +21,7 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    bench::runFromTemporaryCopy(argv);
+    runFromTemporaryCopy(argv);
     if (const auto reason = host::QtHost::prepareDisplay()) {
         std::fprintf(stderr, "memory: %s\n", qPrintable(*reason));
         return 1;

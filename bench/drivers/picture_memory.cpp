@@ -8,8 +8,8 @@
 #include "bench/support/FileWait.h"
 #include "bench/support/Measures.h"
 #include "bench/support/ProcStats.h"
-#include "bench/support/ProgramRun.h"
 #include "tests/kit/PictureMaker.h"
+#include "tests/kit/ProgramRun.h"
 #include "tests/kit/ProgramWindows.h"
 #include "tests/kit/Xclip.h"
 
@@ -72,8 +72,8 @@ int main(int argc, char** argv) {
         return results.write(out) ? 0 : 1;
     };
 
-    auto run = bench::ProgramRun::captorix(args.value(QStringLiteral("captorix")));
-    if (!run || !run->waitCaptorixStarted())
+    auto run = ProgramRun::inOwnFolder(args.value(QStringLiteral("captorix")));
+    if (!run || !run->started())
         return giveUp(QStringLiteral("the program did not start"));
     const QString png = run->file(QStringLiteral("large.png"));
     // Bands of two colours, all opaque: the PNG is a few megabytes, so that the picture itself

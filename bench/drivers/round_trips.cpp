@@ -12,7 +12,7 @@
 // and no extra socket: the count works on any display with RECORD and X-Resource.
 #include "bench/support/Measures.h"
 #include "bench/support/ProcStats.h"
-#include "bench/support/ProgramRun.h"
+#include "tests/kit/ProgramRun.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -225,7 +225,7 @@ private:
     std::thread m_reader;
 };
 
-std::vector<std::uint32_t> waitClients(xcb_connection_t* c, const bench::ProgramRun& run) {
+std::vector<std::uint32_t> waitClients(xcb_connection_t* c, const ProgramRun& run) {
     for (int i = 0; i < 250; ++i) {
         std::vector<std::uint32_t> bases = clientsOf(c, run.pid());
         if (!bases.empty())
@@ -283,9 +283,9 @@ int main(int argc, char** argv) {
         // An X server built without them: a tool missing, as a program would be.
         return fail(QStringLiteral("the display lacks RECORD or X-Resource"), true);
 
-    auto program = bench::ProgramRun::captorix(args.value(QStringLiteral("captorix")));
-    auto reference = bench::ProgramRun::start(args.value(QStringLiteral("xcb-poll")), {});
-    if (!program || !reference || !program->waitCaptorixStarted())
+    auto program = ProgramRun::inOwnFolder(args.value(QStringLiteral("captorix")));
+    auto reference = ProgramRun::other(args.value(QStringLiteral("xcb-poll")), {});
+    if (!program || !reference || !program->started())
         return fail(QStringLiteral("the programs did not start"));
     const std::vector<std::uint32_t> programClients = waitClients(control.c, *program);
     const std::vector<std::uint32_t> referenceClients = waitClients(control.c, *reference);

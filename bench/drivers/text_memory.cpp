@@ -8,8 +8,8 @@
 #include "bench/support/LargeText.h"
 #include "bench/support/Measures.h"
 #include "bench/support/ProcStats.h"
-#include "bench/support/ProgramRun.h"
 #include "bench/support/SelectionWatch.h"
+#include "tests/kit/ProgramRun.h"
 #include "tests/kit/Xclip.h"
 
 #include <QCommandLineParser>
@@ -53,9 +53,9 @@ int main(int argc, char** argv) {
         return results.write(out) ? 0 : 1;
     };
 
-    auto program = bench::ProgramRun::captorix(args.value(QStringLiteral("captorix")));
+    auto program = ProgramRun::inOwnFolder(args.value(QStringLiteral("captorix")));
     auto watch = bench::SelectionWatch::connect();
-    if (!program || !watch || !program->waitCaptorixStarted())
+    if (!program || !watch || !program->started())
         return unavailable(QStringLiteral("the program did not start"));
     const QString textFile = program->file(QStringLiteral("screen.TXT"));
     bench::FileWait files(program->folder());

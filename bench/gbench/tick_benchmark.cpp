@@ -4,8 +4,8 @@
 // GetSelectionOwner round trip of a bare polling program. Runs from a copy of itself in a
 // temporary folder, where the program's settings file lands.
 #include "bench/support/InProcess.h"
-#include "bench/support/Relaunch.h"
 #include "host/x11/X11Clipboard.h"
+#include "tests/kit/ProgramRun.h"
 #include "tests/kit/X11.h"
 
 #include <QApplication>
@@ -63,7 +63,7 @@ BENCHMARK(BM_IdleTick)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::runFromTemporaryCopy(argv);
+    runFromTemporaryCopy(argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -7,7 +7,8 @@
 // The program's own parts in this process, as main() wires them: the Qt host (X11 clipboard,
 // POSIX files, BMP writer, Qt dialogs), the settings and the main window, started up. Needs
 // a QApplication on the xcb platform, and the process running from a folder of its own
-// (bench::runFromTemporaryCopy), where the settings file and the captures land.
+// (runFromTemporaryCopy of tests/kit/ProgramRun.h), where the settings file and the captures
+// land.
 class InProcessProgram final {
 public:
     InProcessProgram();

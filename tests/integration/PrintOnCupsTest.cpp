@@ -8,6 +8,7 @@
 #include "host/qt/QtWindowPrinter.h"
 #include "host/x11/X11Clipboard.h"
 #include "tests/kit/PictureMaker.h"
+#include "tests/kit/ProgramRun.h"
 #include "tests/kit/Xclip.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/ScriptedHost.h"
@@ -456,31 +457,11 @@ TEST(PrintWithoutSpooler, TheProgramPrintsNothingSaysNothingAndGoesOnCapturing) 
     const QStringList pdfsBefore = spooler.pdfs();
     TempDir dir;
     TempDir runtime;
-    const QString exe = dir.file(QStringLiteral("captorix"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(CAPTORIX_EXE), exe));
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    // The per-user instance lock lives in the temporary folder: one of the test's own.
-    env.insert(QStringLiteral("TMPDIR"), runtime.path());
+    QProcessEnvironment env = programEnvironment(runtime.path());
     env.insert(QStringLiteral("CUPS_SERVER"), dir.file(QStringLiteral("no-spooler/cups.sock")));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(exe, {});
-    ASSERT_TRUE(program.waitForStarted(5000));
-    struct Stop {
-        QProcess& p;
-        ~Stop() {
-            p.kill();
-            p.waitForFinished(5000);
-        }
-    } stop{program};
-    ASSERT_TRUE(
-        runUntil([&] { return TempDir::exists(dir.file(QStringLiteral("CPTX3162.ini"))); }, 15000))
-        << "the program did not start";
+    ProgramRun program(dir.path(), env);
+    ASSERT_TRUE(program.started()) << "the program did not start";
 
     {
         XclipCopy bitmap(encoded(quadrants(screenSize() / 2)), QStringLiteral("image/png"));
@@ -494,7 +475,7 @@ TEST(PrintWithoutSpooler, TheProgramPrintsNothingSaysNothingAndGoesOnCapturing) 
     }
     EXPECT_EQ(TempDir::readAll(dir.file(QStringLiteral("screen.TXT"))),
               QByteArray("after the print that could not be\r\n"));
-    EXPECT_EQ(program.state(), QProcess::Running);
+    EXPECT_TRUE(program.running());
     EXPECT_EQ(spooler.added(pdfsBefore), QStringList());
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.pdf"), QStringLiteral("*.PDF")}),
               QStringList())
