@@ -5,8 +5,9 @@
 // every case the program goes on to capture the next picture normally.
 #include "tests/kit/PictureMaker.h"
 #include "tests/reliability/LargePicture.h"
-#include "tests/reliability/MainWindowOnX11.h"
+#include "tests/reliability/Reliability.h"
 #include "tests/reliability/SoakInput.h"
+#include "tests/support/MainWindowOnX11.h"
 
 #include <QCryptographicHash>
 

@@ -5,8 +5,9 @@
 // version; tools/soak sets CAPTORIX_SOAK_TEXTS and CAPTORIX_SOAK_BITMAPS for the long one.
 #include "host/posix/AppendRecord.h"
 #include "tests/kit/ProgramRun.h"
-#include "tests/reliability/MainWindowOnX11.h"
+#include "tests/reliability/Reliability.h"
 #include "tests/reliability/SoakInput.h"
+#include "tests/support/MainWindowOnX11.h"
 #include "tests/support/Sanitizers.h"
 
 #include <QCryptographicHash>

@@ -3,7 +3,8 @@
 // run. The program in its real main window on the real X11 clipboard (and, for printing, the
 // real spooler that the test command sets up). Neither stalls it for longer than one
 // clipboard read timeout, neither leads to a message or a file, and the next capture works.
-#include "tests/reliability/MainWindowOnX11.h"
+#include "tests/reliability/Reliability.h"
+#include "tests/support/MainWindowOnX11.h"
 
 #include "capture/Form2.h"
 #include "host/qt/QtWindowPrinter.h"
