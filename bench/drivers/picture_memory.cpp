@@ -5,6 +5,7 @@
 // and the clipboard emptied: the peak growth during the capture, and what the capture left
 // held a second later. Each is set beside the size of the picture decoded (4 bytes a pixel):
 // the program holds it once while it saves it, and keeps that one picture as its window's.
+#include "bench/support/DriverArgs.h"
 #include "bench/support/FileWait.h"
 #include "bench/support/Measures.h"
 #include "bench/support/ProcStats.h"
@@ -13,7 +14,6 @@
 #include "tests/kit/ProgramWindows.h"
 #include "tests/kit/Xclip.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -42,18 +42,11 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QCommandLineParser args;
-    args.addOptions(
-        {{QStringLiteral("out"), QStringLiteral("results file"), QStringLiteral("file")},
-         {QStringLiteral("captorix"), QStringLiteral("executable"), QStringLiteral("path")},
-         {QStringLiteral("side"), QStringLiteral("width and height"), QStringLiteral("n"),
-          QStringLiteral("16000")}});
-    args.process(app);
-    const int side = args.value(QStringLiteral("side")).toInt();
-    const QString out = args.value(QStringLiteral("out"));
+    const bench::DriverArgs args(app, {bench::number("side", "width and height", "16000")});
+    const int side = args.integer(QStringLiteral("side"));
     const double decodedMb = double(side) * side * 4 / (1 << 20);
 
-    bench::Results results(QStringLiteral("picture_memory"));
+    bench::Results results(QStringLiteral("picture_memory"), args.out());
     const QString size = QStringLiteral("%1x%1 RGBA").arg(side);
     bench::Measure peak(QStringLiteral("picture_peak"),
                         QStringLiteral("large picture: peak resident growth, %1 to .BMP").arg(size),
@@ -67,12 +60,10 @@ int main(int argc, char** argv) {
          QStringLiteral("one decoded picture (+2 MB for the allocator)")});
     peak.note = retained.note = QStringLiteral("the executable; one capture");
     const auto giveUp = [&](const QString& why) {
-        results.unavailable(peak, why);
-        results.unavailable(retained, why);
-        return results.write(out) ? 0 : 1;
+        return results.giveUp({peak, retained}, why);
     };
 
-    auto run = ProgramRun::inOwnFolder(args.value(QStringLiteral("captorix")));
+    auto run = ProgramRun::inOwnFolder(args.captorix());
     if (!run || !run->started())
         return giveUp(QStringLiteral("the program did not start"));
     const QString png = run->file(QStringLiteral("large.png"));
@@ -121,5 +112,5 @@ int main(int argc, char** argv) {
     retained.reference = decodedMb;
     results.add(peak);
     results.add(retained);
-    return results.write(out) ? 0 : 1;
+    return results.finish();
 }

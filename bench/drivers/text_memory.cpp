@@ -4,6 +4,7 @@
 // (VmHWM, started over just before the copy), and what it keeps once the text is in the file
 // and the program is idle again. The references are the text's own size for the peak and
 // nothing for what is kept.
+#include "bench/support/DriverArgs.h"
 #include "bench/support/FileWait.h"
 #include "bench/support/LargeText.h"
 #include "bench/support/Measures.h"
@@ -12,7 +13,6 @@
 #include "tests/kit/ProgramRun.h"
 #include "tests/kit/Xclip.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -23,19 +23,12 @@
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QCommandLineParser args;
-    args.addOptions(
-        {{QStringLiteral("out"), QStringLiteral("results file"), QStringLiteral("file")},
-         {QStringLiteral("captorix"), QStringLiteral("executable"), QStringLiteral("path")},
-         {QStringLiteral("megabytes"), QStringLiteral("text size"), QStringLiteral("n"),
-          QStringLiteral("300")}});
-    args.process(app);
-    const double megabytes = args.value(QStringLiteral("megabytes")).toDouble();
+    const bench::DriverArgs args(app, {bench::number("megabytes", "text size", "300")});
+    const double megabytes = args.number(QStringLiteral("megabytes"));
     const auto size = static_cast<qsizetype>(megabytes * 1000 * 1000);
-    const QString out = args.value(QStringLiteral("out"));
     const double sizeMb = double(size) / (1024 * 1024);
 
-    bench::Results results(QStringLiteral("text_memory"));
+    bench::Results results(QStringLiteral("text_memory"), args.out());
     bench::Measure peak(QStringLiteral("text_memory_peak"),
                         QStringLiteral("large text: peak resident growth, %1 MB").arg(megabytes),
                         QStringLiteral("MB"), QStringLiteral("the text's size"),
@@ -48,12 +41,10 @@ int main(int argc, char** argv) {
     peak.note = kept.note = QStringLiteral("the executable, against its resident memory after a "
                                            "first small capture");
     const auto unavailable = [&](const QString& why) {
-        results.unavailable(peak, why);
-        results.unavailable(kept, why);
-        return results.write(out) ? 0 : 1;
+        return results.giveUp({peak, kept}, why);
     };
 
-    auto program = ProgramRun::inOwnFolder(args.value(QStringLiteral("captorix")));
+    auto program = ProgramRun::inOwnFolder(args.captorix());
     auto watch = bench::SelectionWatch::connect();
     if (!program || !watch || !program->started())
         return unavailable(QStringLiteral("the program did not start"));
@@ -103,5 +94,5 @@ int main(int argc, char** argv) {
     kept.reference = 0;
     results.add(peak);
     results.add(kept);
-    return results.write(out) ? 0 : 1;
+    return results.finish();
 }

@@ -5,14 +5,12 @@
 // temporary folder, where the program's settings file lands.
 #include "bench/support/InProcess.h"
 #include "host/x11/X11Clipboard.h"
-#include "tests/kit/ProgramRun.h"
 #include "tests/kit/X11.h"
 
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -63,14 +61,11 @@ BENCHMARK(BM_IdleTick)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    runFromTemporaryCopy(argv);
+    if (!InProcessProgram::prepare(argv))
+        return 1;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    if (const auto reason = host::QtHost::prepareDisplay()) {
-        std::fprintf(stderr, "tick_benchmark: %s\n", qPrintable(*reason));
-        return 1;
-    }
     QApplication app(argc, argv);
     InProcessProgram started;
     if (started.start())
