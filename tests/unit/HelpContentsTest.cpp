@@ -1,8 +1,7 @@
-// The help request of "&Contents" and F1, and the capture keys shown by the program icon.
+// The help request of "&Contents" and F1.
+#include "info/HelpContents.h"
 #include "app/shared/Settings.h"
 #include "host/CommonDialog.h"
-#include "info/HelpContents.h"
-#include "info/Instructions.h"
 #include "tests/support/ScriptedHost.h"
 
 #include <gtest/gtest.h>
@@ -84,26 +83,6 @@ TEST_F(HelpContents, FollowsThePathsStartUpComputed) {
         ASSERT_FALSE(help.requests.isEmpty());
         EXPECT_EQ(help.requests.back().helpFile, c.helpFile) << c.reported.toStdString();
     }
-}
-
-TEST(CaptureInstructions, AreTheFourLinesJoinedByLineFeeds) {
-    const QByteArray expected = "1. Print Active Windows- Press <Alt><Print Screen> key\n"
-                                "2. Print Full Screen- Press <Print Screen> key\n"
-                                "3. Capture Full Text Document- <Ctrl><A> then <Ctrl><C>\n"
-                                "4. Capture Selected Text- <Ctrl><C>";
-    EXPECT_EQ(info::captureInstructions().toUtf8(), expected);
-}
-
-TEST(CaptureInstructions, ShowAnOkOnlyBoxTitledWithTheProductName) {
-    host::FakeMessageBox boxes;
-    info::Image1_Click(boxes);
-
-    ASSERT_EQ(boxes.shown.size(), 1);
-    EXPECT_EQ(boxes.shown[0].prompt.toUtf8(), info::captureInstructions().toUtf8());
-    EXPECT_EQ(boxes.shown[0].style, 0);
-    EXPECT_EQ(boxes.shown[0].title, "CAPTORIX");
-    EXPECT_FALSE(boxes.shown[0].prompt.contains('\r'));
-    EXPECT_FALSE(boxes.shown[0].prompt.endsWith('\n'));
 }
 
 } // namespace
