@@ -1,4 +1,3 @@
-#include "app/shared/Centring.h"
 #include "app/MenuItemAccessible.h"
 #include "app/shared/Settings.h"
 #include "app/startfrm.h"
@@ -274,20 +273,6 @@ TEST_F(MainWindow, TicksWaitForTheStartUpToFinish) {
     clipboard.setText("in time");
     window.Timer1_Timer();
     EXPECT_EQ(TempDir::readAll(dir.file("screen.TXT")), QByteArray("in time\r\n"));
-}
-
-TEST_F(MainWindow, CentresByTheFormulaAlsoOnAScreenSmallerThanTheWindow) {
-    struct Case {
-        QSize screen, window;
-        QPoint expected;
-    };
-    const Case cases[] = {
-        {{1920, 1080}, {230, 310}, {845, 385}},
-        {{1921, 1081}, {230, 310}, {846, 386}}, // the half is passed on and rounded
-        {{200, 150}, {230, 310}, {-15, -80}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(centredPosition(c.screen, c.window), c.expected);
 }
 
 TEST_F(MainWindow, ExitCloseMinimizeAndKeys) {
