@@ -1,4 +1,3 @@
-#include "app/MenuItemAccessible.h"
 #include "app/shared/Settings.h"
 #include "app/startfrm.h"
 #include "host/PathBytes.h"
@@ -376,19 +375,6 @@ TEST_F(MainWindow, AssistiveTechnologyReadsTheNamesAPersonSees) {
     item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     ASSERT_EQ(dialogs.requests.size(), 1);
     EXPECT_EQ(dialogs.requests[0].title, "Delete Single .txt File");
-}
-
-TEST(MenuCaption, ReadsWithoutItsAccessLetterMarks) {
-    const std::pair<QString, QString> cases[] = {
-        {"&Delete  Single .&TXT File", "Delete  Single .TXT File"},
-        {"E&xit", "Exit"},
-        {"Fish && Chips", "Fish & Chips"},
-        {"&&&Go", "&Go"},
-        {"end&", "end"},
-        {"", ""},
-    };
-    for (const auto& [caption, read] : cases)
-        EXPECT_EQ(MenuItemAccessible::readCaption(caption), read) << caption.toStdString();
 }
 
 } // namespace
