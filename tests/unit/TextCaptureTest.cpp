@@ -1,13 +1,7 @@
 #include "capture/TextCapture.h"
-#include "app/shared/Settings.h"
-#include "capture/CaptureView.h"
-#include "capture/ClipboardWatcher.h"
-#include "capture/PollTimer.h"
-#include "capture/RememberedText.h"
-#include "tests/support/FakeView.h"
 #include "tests/support/FileSizeLimit.h"
-#include "tests/support/ScriptedHost.h"
 #include "tests/support/TempDir.h"
+#include "tests/unit/TickFixture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,45 +15,6 @@ using host::ErrorNumber;
 
 const QString kQuestion = QStringLiteral(
     "Cannot find the path for .txt file or cannot open the text file!  Do you want to retry?");
-
-class Tick : public ::testing::Test, protected ScriptedHost {
-protected:
-    Settings settings{files, ProgramPaths::fromReportedFolder(dir.path())};
-    FakeView view;
-    RememberedText Text1;
-    PollTimer Timer1;
-    int chooseCalls = 0;
-    // The naming dialog: true when a file was chosen in it.
-    std::function<bool()> onChoose;
-    TickStep saveResult = TickStep::Continue;
-
-    TextCapture text{host, settings, view, Text1, Timer1, [this] {
-                         ++chooseCalls;
-                         return onChoose && onChoose();
-                     }};
-    ClipboardWatcher watcher{clipboard, view, text, Timer1,
-                             ClipboardWatcher::Steps{[this] {
-                                                         clipboard.log << QStringLiteral("save");
-                                                         return saveResult;
-                                                     },
-                                                     [this] {
-                                                         clipboard.log << QStringLiteral("print");
-                                                         return false;
-                                                     }}};
-
-    void SetUp() override {
-        settings.textCaptureFile = dir.file(QStringLiteral("screen.TXT"));
-        Timer1.setInterval(200);
-        Timer1.start();
-        watcher.begin();
-    }
-    QByteArray captured() const { return TempDir::readAll(settings.textCaptureFile); }
-    QImage bitmap() const {
-        QImage image(4, 4, QImage::Format_RGB32);
-        image.fill(Qt::red);
-        return image;
-    }
-};
 
 TEST_F(Tick, RunsItsStepsInOrderForEachOptionAndContent) {
     struct Case {
