@@ -138,12 +138,16 @@ const QByteArray& ProgramRun::errors() {
 }
 
 void ProgramRun::stop() {
-    if (m_process.state() == QProcess::NotRunning)
+    endProcess(m_process, 3000);
+}
+
+void endProcess(QProcess& process, int graceMs) {
+    if (process.state() == QProcess::NotRunning)
         return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(3000)) {
-        m_process.kill();
-        m_process.waitForFinished(3000);
+    process.terminate();
+    if (!process.waitForFinished(graceMs)) {
+        process.kill();
+        process.waitForFinished(5000);
     }
 }
 

@@ -83,6 +83,10 @@ private:
     QByteArray m_errors;
 };
 
+// Asks a process to end (SIGTERM), and ends it (SIGKILL) when it has not ended within
+// `graceMs`.
+void endProcess(QProcess& process, int graceMs);
+
 // For a program that runs the captorix parts in its own process: they keep their settings
 // file and captures beside the executable, so the process runs from a copy of itself in a
 // temporary folder of its own, with a runtime folder of its own there. Returns in the copy (at

@@ -1,5 +1,6 @@
 #include "tests/support/WindowManager.h"
 
+#include "tests/kit/ProgramRun.h"
 #include "tests/kit/X11.h"
 
 #include <QElapsedTimer>
@@ -163,13 +164,8 @@ Session::Session() {
 }
 
 Session::~Session() {
-    if (!m_openbox || m_openbox->state() == QProcess::NotRunning)
-        return;
-    m_openbox->terminate();
-    if (!m_openbox->waitForFinished(5000)) {
-        m_openbox->kill();
-        m_openbox->waitForFinished(5000);
-    }
+    if (m_openbox)
+        endProcess(*m_openbox, 5000);
 }
 
 } // namespace window_manager
