@@ -53,8 +53,7 @@ ProgramRun::ProgramRun(const QString& folder, const QProcessEnvironment& env, co
     : m_folder(folder) {
     const QString exe = file(QStringLiteral("captorix"));
     if (!QFileInfo::exists(exe))
-        QFile::copy(launch.executable.isEmpty() ? QStringLiteral(CAPTORIX_EXE) : launch.executable,
-                    exe);
+        QFile::copy(QStringLiteral(CAPTORIX_EXE), exe);
     start(exe, {}, env, launch);
 }
 

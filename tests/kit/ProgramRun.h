@@ -33,14 +33,13 @@ struct Launch {
     QString workingFolder{}; // empty: the caller's own
     Output output = Output::Forwarded;
     bool allowCore = false; // a core file allowed, up to the hard limit
-    QString executable{};   // what is copied in as `captorix`; empty: the one of this build
 };
 
 // One run of a program, stopped (SIGKILL) with the object if it still runs.
 class ProgramRun final {
 public:
-    // The captorix executable copied into `folder` as `captorix` (a `captorix` already there is
-    // started as it is) and started there with `env`.
+    // The captorix executable of this build copied into `folder` as `captorix` (a `captorix`
+    // already there is started as it is) and started there with `env`.
     ProgramRun(const QString& folder, const QProcessEnvironment& env, const Launch& launch = {});
     // The captorix executable `executable` in a temporary folder of its own, which goes with the
     // object, with a runtime folder of its own inside it; its output in the folder's logs.
