@@ -45,11 +45,4 @@ private:
     QByteArray m_what;
 };
 
-// Thrown by a host whose "end the program at once" cannot leave the process (the test
-// host). Deliberately not a HostError: no routine catches it, so nothing runs after it.
-class ProgramEnded final : public std::exception {
-public:
-    const char* what() const noexcept override { return "program ended"; }
-};
-
 } // namespace host

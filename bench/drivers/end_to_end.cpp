@@ -9,17 +9,17 @@
 // The executable saves pictures only with "Save to a file" chosen in its window, which is
 // not kept in its settings: the driver chooses it with the keyboard (Tab to the bitmap
 // options, Down to "Save to a file"), as a person would.
+#include "bench/support/DriverArgs.h"
 #include "bench/support/FileWait.h"
 #include "bench/support/LargeText.h"
 #include "bench/support/Measures.h"
 #include "bench/support/Pictures.h"
-#include "bench/support/ProgramRun.h"
 #include "bench/support/SelectionWatch.h"
 #include "bench/support/TimedRounds.h"
-#include "bench/support/WindowKeys.h"
-#include "bench/support/XclipCopy.h"
+#include "tests/kit/ProgramRun.h"
+#include "tests/kit/ProgramWindows.h"
+#include "tests/kit/Xclip.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -85,7 +85,7 @@ std::optional<double> timeCopy(bench::SelectionWatch& watch, bench::FileWait& wa
                                QString& why) {
     pauseBeforeCopy();
     watch.forget();
-    bench::XclipCopy xclip = bench::XclipCopy::ofFile(kind.source, kind.target);
+    XclipCopy xclip = XclipCopy::ofFile(kind.source, kind.target);
     const auto owned = watch.waitTaken(60s);
     if (!owned) {
         why = QStringLiteral("xclip did not take the clipboard");
@@ -107,7 +107,7 @@ std::optional<double> timeReference(bench::SelectionWatch& watch, const Kind& ki
     QFile::remove(output);
     pauseBeforeCopy();
     watch.forget();
-    bench::XclipCopy xclip = bench::XclipCopy::ofFile(kind.source, kind.target);
+    XclipCopy xclip = XclipCopy::ofFile(kind.source, kind.target);
     const auto owned = watch.waitTaken(60s);
     if (!owned) {
         why = QStringLiteral("xclip did not take the clipboard");
@@ -130,33 +130,39 @@ std::optional<double> timeReference(bench::SelectionWatch& watch, const Kind& ki
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QCommandLineParser args;
-    args.addOptions(
-        {{QStringLiteral("out"), QStringLiteral("results file"), QStringLiteral("file")},
-         {QStringLiteral("captorix"), QStringLiteral("executable"), QStringLiteral("path")},
-         {QStringLiteral("megabytes"), QStringLiteral("text size"), QStringLiteral("n"),
-          QStringLiteral("50")},
-         {QStringLiteral("width"), QStringLiteral("width"), QStringLiteral("n"),
-          QStringLiteral("3840")},
-         {QStringLiteral("height"), QStringLiteral("height"), QStringLiteral("n"),
-          QStringLiteral("2160")},
-         {QStringLiteral("rounds"), QStringLiteral("rounds of each"), QStringLiteral("n"),
-          QStringLiteral("5")}});
-    args.process(app);
-    const double megabytes = args.value(QStringLiteral("megabytes")).toDouble();
+    const bench::DriverArgs args(app, {bench::number("megabytes", "text size", "50"),
+                                       bench::number("width", "width", "3840"),
+                                       bench::number("height", "height", "2160"),
+                                       bench::number("rounds", "rounds of each", "5")});
+    const double megabytes = args.number(QStringLiteral("megabytes"));
     const auto size = static_cast<qsizetype>(megabytes * 1000 * 1000);
-    const int width = args.value(QStringLiteral("width")).toInt();
-    const int height = args.value(QStringLiteral("height")).toInt();
-    const int rounds = args.value(QStringLiteral("rounds")).toInt();
-    const QString out = args.value(QStringLiteral("out"));
+    const int width = args.integer(QStringLiteral("width"));
+    const int height = args.integer(QStringLiteral("height"));
+    const int rounds = args.integer(QStringLiteral("rounds"));
 
-    bench::Results results(QStringLiteral("end_to_end"));
+    bench::Results results(QStringLiteral("end_to_end"), args.out());
     const QString note =
         QStringLiteral("the executable, from ownership; median of %1 rounds after one warm-up")
             .arg(rounds);
     const QString pictureSize = QStringLiteral("%1x%2").arg(width).arg(height);
     QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/captorix-e2e-XXXXXX"));
     const QDir folder(scratch.path());
+    // A picture copied as a PNG, beside the same PNG turned into a .BMP file by convert.
+    const auto picture = [&](const QString& name, const QString& what) {
+        return Kind{
+            folder.filePath(name + QStringLiteral(".png")),
+            QStringLiteral("image/png"),
+            QStringLiteral("xclip -o -selection clipboard -t image/png | convert png:- bmp:\"$0\""),
+            0,
+            bench::Measure(
+                QStringLiteral("e2e_bitmap_") + name,
+                QStringLiteral("large bitmap end to end: %1 %2 PNG to .BMP").arg(pictureSize, what),
+                QStringLiteral("ms"), QStringLiteral("xclip -o | convert"),
+                {bench::BarKind::RatioBelow, 1, QStringLiteral("faster (< 1x)")}),
+            {},
+            {},
+            {}};
+    };
     QList<Kind> kinds{
         {folder.filePath(QStringLiteral("text.txt")),
          {},
@@ -170,36 +176,14 @@ int main(int argc, char** argv) {
          {},
          {},
          {}},
-        {folder.filePath(QStringLiteral("noise.png")),
-         QStringLiteral("image/png"),
-         QStringLiteral("xclip -o -selection clipboard -t image/png | convert png:- bmp:\"$0\""),
-         0,
-         bench::Measure(
-             QStringLiteral("e2e_bitmap_noise"),
-             QStringLiteral("large bitmap end to end: %1 noise PNG to .BMP").arg(pictureSize),
-             QStringLiteral("ms"), QStringLiteral("xclip -o | convert"),
-             {bench::BarKind::RatioBelow, 1, QStringLiteral("faster (< 1x)")}),
-         {},
-         {},
-         {}},
-        {folder.filePath(QStringLiteral("screenshot.png")),
-         QStringLiteral("image/png"),
-         QStringLiteral("xclip -o -selection clipboard -t image/png | convert png:- bmp:\"$0\""),
-         0,
-         bench::Measure(QStringLiteral("e2e_bitmap_screenshot"),
-                        QStringLiteral("large bitmap end to end: %1 screenshot-like PNG to .BMP")
-                            .arg(pictureSize),
-                        QStringLiteral("ms"), QStringLiteral("xclip -o | convert"),
-                        {bench::BarKind::RatioBelow, 1, QStringLiteral("faster (< 1x)")}),
-         {},
-         {},
-         {}}};
+        picture(QStringLiteral("noise"), QStringLiteral("noise")),
+        picture(QStringLiteral("screenshot"), QStringLiteral("screenshot-like"))};
     for (Kind& k : kinds)
         k.measure.note = note;
     const auto giveUp = [&](const QString& why) {
         for (const Kind& k : kinds)
             results.unavailable(k.measure, why);
-        return results.write(out) ? 0 : 1;
+        return results.finish();
     };
 
     if (!scratch.isValid() || !bench::noisePicture(width, height).save(kinds[1].source, "PNG") ||
@@ -212,13 +196,10 @@ int main(int argc, char** argv) {
     // The program's rounds. Round -1 of each kind warms up (the first large read, the picture
     // reader, the file system's caches) and is not counted.
     {
-        auto run = bench::ProgramRun::captorix(args.value(QStringLiteral("captorix")));
-        if (!run || !run->waitCaptorixStarted())
+        auto run = ProgramRun::inOwnFolder(args.captorix());
+        if (!run || !run->started())
             return giveUp(QStringLiteral("the program did not start"));
-        QThread::msleep(1500); // past the start-up and the window's first paints
-        // Tab from the Minimize button to the bitmap options, Down to "Save to a file".
-        const bool chosen = bench::pressKeys(run->pid(), {0xff09, 0xff54});
-        QThread::msleep(300);
+        const bool chosen = chooseSaveToAFile(run->pid());
         const QString textFile = run->file(QStringLiteral("screen.TXT"));
         const QDir programFolder(run->folder());
         bench::FileWait wait(run->folder());
@@ -299,5 +280,5 @@ int main(int argc, char** argv) {
     results.detail(QStringLiteral("noise_png_bytes"), double(QFileInfo(kinds[1].source).size()));
     results.detail(QStringLiteral("screenshot_png_bytes"),
                    double(QFileInfo(kinds[2].source).size()));
-    return results.write(out) ? 0 : 1;
+    return results.finish();
 }

@@ -8,12 +8,12 @@
 // its clipboard monitor), counted together with each resident page once (pagemap), so that
 // the libraries they share are not counted twice.
 #include "bench/support/Copyq.h"
+#include "bench/support/DriverArgs.h"
 #include "bench/support/Measures.h"
 #include "bench/support/ProcStats.h"
-#include "bench/support/ProgramRun.h"
 #include "bench/support/SelectionWatch.h"
+#include "tests/kit/ProgramRun.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonObject>
@@ -37,19 +37,12 @@ QJsonObject describe(const bench::ProcessSample& before, const bench::ProcessSam
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QCommandLineParser args;
-    args.addOptions(
-        {{QStringLiteral("out"), QStringLiteral("results file"), QStringLiteral("file")},
-         {QStringLiteral("captorix"), QStringLiteral("executable"), QStringLiteral("path")},
-         {QStringLiteral("xcb-poll"), QStringLiteral("reference"), QStringLiteral("path")},
-         {QStringLiteral("seconds"), QStringLiteral("window"), QStringLiteral("s"),
-          QStringLiteral("60")}});
-    args.process(app);
-    const double seconds = args.value(QStringLiteral("seconds")).toDouble();
-    const QString out = args.value(QStringLiteral("out"));
+    const bench::DriverArgs args(
+        app, {bench::program("xcb-poll", "reference"), bench::number("seconds", "window", "60")});
+    const double seconds = args.number(QStringLiteral("seconds"));
     const QString window = QStringLiteral("%1 s idle").arg(seconds);
 
-    bench::Results results(QStringLiteral("idle_minute"));
+    bench::Results results(QStringLiteral("idle_minute"), args.out());
     bench::Measure cpuVsXcb(QStringLiteral("idle_cpu"),
                             QStringLiteral("idle: CPU per minute, beside xcb_poll"),
                             QStringLiteral("ms"), QStringLiteral("xcb_poll"));
@@ -78,18 +71,18 @@ int main(int argc, char** argv) {
     if (!watch || !watch->waitEmpty(std::chrono::seconds(5))) {
         for (const auto* m : {&cpuVsXcb, &cpuVsCopyq, &memory, &privateMemory, &memoryXcb})
             results.unavailable(*m, QStringLiteral("the clipboard is not empty"));
-        return results.write(out) ? 0 : 1;
+        return results.finish();
     }
 
-    auto program = bench::ProgramRun::captorix(args.value(QStringLiteral("captorix")));
-    auto reference = bench::ProgramRun::start(args.value(QStringLiteral("xcb-poll")), {});
+    auto program = ProgramRun::inOwnFolder(args.captorix());
+    auto reference = ProgramRun::other(args.text(QStringLiteral("xcb-poll")), {});
     QString copyqWhy;
     bool copyqMissing = false;
     auto copyq = bench::Copyq::start(copyqWhy, copyqMissing);
-    if (!program || !reference || !program->waitCaptorixStarted()) {
+    if (!program || !reference || !program->started()) {
         for (const auto* m : {&cpuVsXcb, &cpuVsCopyq, &memory, &privateMemory, &memoryXcb})
             results.unavailable(*m, QStringLiteral("the programs did not start"));
-        return results.write(out) ? 0 : 1;
+        return results.finish();
     }
     const bool copyqUp = copyq != nullptr;
 
@@ -134,7 +127,7 @@ int main(int argc, char** argv) {
                                   : QStringLiteral("a program ended during the window");
         for (const auto* m : {&cpuVsXcb, &cpuVsCopyq, &memory, &privateMemory, &memoryXcb})
             results.unavailable(*m, why);
-        return results.write(out) ? 0 : 1;
+        return results.finish();
     }
 
     const double perMinute = 60.0 / seconds / 1e6; // ns over the window -> ms per minute
@@ -164,5 +157,5 @@ int main(int argc, char** argv) {
         results.add(cpuVsCopyq);
         results.add(memory);
     }
-    return results.write(out) ? 0 : 1;
+    return results.finish();
 }

@@ -2,21 +2,19 @@
 // time, beside one poll of the bare xcb reference (xcb_poll, one GetSelectionOwner round
 // trip). The program's real parts run in this process: the Qt host with its X11 clipboard,
 // the main window and its clipboard watcher.
+#include "bench/support/DriverArgs.h"
 #include "bench/support/InProcess.h"
 #include "bench/support/Measures.h"
-#include "bench/support/Relaunch.h"
 #include "bench/support/SelectionWatch.h"
 #include "bench/support/Stats.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 
 #include <chrono>
-#include <cstdio>
 #include <ctime>
 #include <thread>
 #include <vector>
@@ -32,25 +30,16 @@ double nowNs(clockid_t clock) {
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::runFromTemporaryCopy(argv);
-    if (const auto reason = host::QtHost::prepareDisplay()) {
-        std::fprintf(stderr, "idle_tick: %s\n", qPrintable(*reason));
+    if (!InProcessProgram::prepare(argv))
         return 1;
-    }
     QApplication app(argc, argv);
-    QCommandLineParser args;
-    args.addOptions(
-        {{QStringLiteral("out"), QStringLiteral("results file"), QStringLiteral("file")},
-         {QStringLiteral("xcb-poll"), QStringLiteral("reference"), QStringLiteral("path")},
-         {QStringLiteral("ticks"), QStringLiteral("ticks"), QStringLiteral("n"),
-          QStringLiteral("300")},
-         {QStringLiteral("hz"), QStringLiteral("tick rate"), QStringLiteral("n"),
-          QStringLiteral("40")}});
-    args.process(app);
-    const int ticks = args.value(QStringLiteral("ticks")).toInt();
-    const int hz = args.value(QStringLiteral("hz")).toInt();
+    const bench::DriverArgs args(app, {bench::program("xcb-poll", "reference"),
+                                       bench::number("ticks", "ticks", "300"),
+                                       bench::number("hz", "tick rate", "40")});
+    const int ticks = args.integer(QStringLiteral("ticks"));
+    const int hz = args.integer(QStringLiteral("hz"));
 
-    bench::Results results(QStringLiteral("idle_tick"));
+    bench::Results results(QStringLiteral("idle_tick"), args.out());
     bench::Measure time(QStringLiteral("idle_tick_time"),
                         QStringLiteral("idle tick: time per tick"), QStringLiteral("us"),
                         QStringLiteral("xcb_poll"));
@@ -65,7 +54,7 @@ int main(int argc, char** argv) {
         results.unavailable(time,
                             QStringLiteral("the program did not start on an empty clipboard"));
         results.unavailable(cpu, QStringLiteral("the program did not start on an empty clipboard"));
-        return results.write(args.value(QStringLiteral("out"))) ? 0 : 1;
+        return results.finish();
     }
     // Let the start-up settle (the window's first paints) before timing.
     QElapsedTimer settle;
@@ -89,7 +78,7 @@ int main(int argc, char** argv) {
 
     QProcess reference;
     reference.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    reference.start(args.value(QStringLiteral("xcb-poll")),
+    reference.start(args.text(QStringLiteral("xcb-poll")),
                     {QStringLiteral("--ticks"), QString::number(ticks), QStringLiteral("--hz"),
                      QString::number(hz)});
     const bool ran =
@@ -100,7 +89,7 @@ int main(int argc, char** argv) {
                                        : QStringLiteral("the clipboard did not stay empty");
         results.unavailable(time, why);
         results.unavailable(cpu, why);
-        return results.write(args.value(QStringLiteral("out"))) ? 0 : 1;
+        return results.finish();
     }
     time.program = bench::median(wall) / 1000;
     time.reference = ref.value(QStringLiteral("wall_ns_median")).toDouble() / 1000;
@@ -111,5 +100,5 @@ int main(int argc, char** argv) {
     results.detail(QStringLiteral("program_wall_us_p90"), bench::quantile(wall, 0.9) / 1000);
     results.detail(QStringLiteral("program_cpu_us_p90"), bench::quantile(thread, 0.9) / 1000);
     results.detail(QStringLiteral("reference"), ref);
-    return results.write(args.value(QStringLiteral("out"))) ? 0 : 1;
+    return results.finish();
 }

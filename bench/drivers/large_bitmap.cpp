@@ -6,16 +6,15 @@
 // complete, so it is complete once it is there. The bar is judged end to end,
 // through the executable (end_to_end).
 #include "bench/support/Clocks.h"
+#include "bench/support/DriverArgs.h"
 #include "bench/support/InProcess.h"
 #include "bench/support/Measures.h"
 #include "bench/support/Pictures.h"
-#include "bench/support/Relaunch.h"
 #include "bench/support/SelectionWatch.h"
 #include "bench/support/TimedRounds.h"
-#include "bench/support/XclipCopy.h"
+#include "tests/kit/Xclip.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,31 +23,18 @@
 #include <QProcess>
 #include <QRadioButton>
 
-#include <cstdio>
-
 int main(int argc, char** argv) {
-    bench::runFromTemporaryCopy(argv);
-    if (const auto reason = host::QtHost::prepareDisplay()) {
-        std::fprintf(stderr, "large_bitmap: %s\n", qPrintable(*reason));
+    if (!InProcessProgram::prepare(argv))
         return 1;
-    }
     QApplication app(argc, argv);
-    QCommandLineParser args;
-    args.addOptions(
-        {{QStringLiteral("out"), QStringLiteral("results file"), QStringLiteral("file")},
-         {QStringLiteral("width"), QStringLiteral("width"), QStringLiteral("n"),
-          QStringLiteral("3840")},
-         {QStringLiteral("height"), QStringLiteral("height"), QStringLiteral("n"),
-          QStringLiteral("2160")},
-         {QStringLiteral("rounds"), QStringLiteral("rounds"), QStringLiteral("n"),
-          QStringLiteral("5")}});
-    args.process(app);
-    const int width = args.value(QStringLiteral("width")).toInt();
-    const int height = args.value(QStringLiteral("height")).toInt();
-    const int rounds = args.value(QStringLiteral("rounds")).toInt();
-    const QString out = args.value(QStringLiteral("out"));
+    const bench::DriverArgs args(app, {bench::number("width", "width", "3840"),
+                                       bench::number("height", "height", "2160"),
+                                       bench::number("rounds", "rounds", "5")});
+    const int width = args.integer(QStringLiteral("width"));
+    const int height = args.integer(QStringLiteral("height"));
+    const int rounds = args.integer(QStringLiteral("rounds"));
 
-    bench::Results results(QStringLiteral("large_bitmap"));
+    bench::Results results(QStringLiteral("large_bitmap"), args.out());
     bench::Measure measure(QStringLiteral("large_bitmap"),
                            QStringLiteral("large bitmap in process: %1x%2 noise PNG, tick to .BMP")
                                .arg(width)
@@ -60,7 +46,7 @@ int main(int argc, char** argv) {
     auto watch = bench::SelectionWatch::connect();
     if (!watch || !program.start()) {
         results.unavailable(measure, QStringLiteral("the program did not start"));
-        return results.write(out) ? 0 : 1;
+        return results.finish();
     }
     program.window().Option2->setChecked(true); // "Save to a file"
     const QDir folder = QFileInfo(program.settings().textCaptureFile).dir();
@@ -68,7 +54,7 @@ int main(int argc, char** argv) {
     const QString converted = folder.filePath(QStringLiteral("out.bmp"));
     if (!bench::noisePicture(width, height).save(png, "PNG")) {
         results.unavailable(measure, QStringLiteral("cannot write the picture"));
-        return results.write(out) ? 0 : 1;
+        return results.finish();
     }
     const QString saved = program.settings().bitmapBaseName + QStringLiteral("1.BMP");
 
@@ -79,7 +65,7 @@ int main(int argc, char** argv) {
         QFile::remove(saved);
         QFile::remove(converted);
         program.settings().bitmapCounter.clear(); // so that the next save is number 1 again
-        bench::XclipCopy xclip = bench::XclipCopy::ofFile(png, QStringLiteral("image/png"));
+        XclipCopy xclip = XclipCopy::ofFile(png, QStringLiteral("image/png"));
         if (!watch->waitOwned(std::chrono::seconds(30))) {
             timed.fail(round, QStringLiteral("xclip did not take the clipboard"));
             continue;
@@ -116,5 +102,5 @@ int main(int argc, char** argv) {
     for (const QString& name : {png, converted, saved})
         QFile::remove(name);
     timed.report(results, measure);
-    return results.write(out) ? 0 : 1;
+    return results.finish();
 }

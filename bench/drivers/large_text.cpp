@@ -8,17 +8,16 @@
 // is flushed to the disk as well (the tick's end) is reported beside it. From the moment of
 // ownership, the bar is judged end to end, through the executable (end_to_end).
 #include "bench/support/Clocks.h"
+#include "bench/support/DriverArgs.h"
 #include "bench/support/FileWait.h"
 #include "bench/support/InProcess.h"
 #include "bench/support/LargeText.h"
 #include "bench/support/Measures.h"
-#include "bench/support/Relaunch.h"
 #include "bench/support/SelectionWatch.h"
 #include "bench/support/TimedRounds.h"
-#include "bench/support/XclipCopy.h"
+#include "tests/kit/Xclip.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,7 +27,6 @@
 #include <QRandomGenerator>
 
 #include <chrono>
-#include <cstdio>
 #include <optional>
 #include <thread>
 #include <unistd.h>
@@ -52,26 +50,16 @@ double timeXclipOut(const QString& file) {
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::runFromTemporaryCopy(argv);
-    if (const auto reason = host::QtHost::prepareDisplay()) {
-        std::fprintf(stderr, "large_text: %s\n", qPrintable(*reason));
+    if (!InProcessProgram::prepare(argv))
         return 1;
-    }
     QApplication app(argc, argv);
-    QCommandLineParser args;
-    args.addOptions(
-        {{QStringLiteral("out"), QStringLiteral("results file"), QStringLiteral("file")},
-         {QStringLiteral("megabytes"), QStringLiteral("text size"), QStringLiteral("n"),
-          QStringLiteral("50")},
-         {QStringLiteral("rounds"), QStringLiteral("rounds"), QStringLiteral("n"),
-          QStringLiteral("5")}});
-    args.process(app);
-    const double megabytes = args.value(QStringLiteral("megabytes")).toDouble();
-    const int rounds = args.value(QStringLiteral("rounds")).toInt();
+    const bench::DriverArgs args(app, {bench::number("megabytes", "text size", "50"),
+                                       bench::number("rounds", "rounds", "5")});
+    const double megabytes = args.number(QStringLiteral("megabytes"));
+    const int rounds = args.integer(QStringLiteral("rounds"));
     const auto size = static_cast<qsizetype>(megabytes * 1000 * 1000);
-    const QString out = args.value(QStringLiteral("out"));
 
-    bench::Results results(QStringLiteral("large_text"));
+    bench::Results results(QStringLiteral("large_text"), args.out());
     bench::Measure measure(
         QStringLiteral("large_text"),
         QStringLiteral("large text in process: %1 MB, first request to the text file")
@@ -84,7 +72,7 @@ int main(int argc, char** argv) {
     auto watch = bench::SelectionWatch::connect();
     if (!watch || !program.start()) {
         results.unavailable(measure, QStringLiteral("the program did not start"));
-        return results.write(out) ? 0 : 1;
+        return results.finish();
     }
     const QString textFile = program.settings().textCaptureFile;
     const QString source = QFileInfo(textFile).dir().filePath(QStringLiteral("source.txt"));
@@ -105,7 +93,7 @@ int main(int argc, char** argv) {
         // The text to copy and the removal on the disk first: the program flushes its text
         // file, and is not to wait for this driver's writes as well.
         ::sync();
-        bench::XclipCopy xclip = bench::XclipCopy::ofFile(source);
+        XclipCopy xclip = XclipCopy::ofFile(source);
         if (!watch->waitOwned(std::chrono::seconds(30))) {
             timed.fail(round, QStringLiteral("xclip did not take the clipboard"));
             continue;
@@ -152,5 +140,5 @@ int main(int argc, char** argv) {
     // Until the tick is over: the text flushed to the disk as well.
     results.detail(QStringLiteral("program_flushed_ms"), flushedMs);
     timed.report(results, measure);
-    return results.write(out) ? 0 : 1;
+    return results.finish();
 }

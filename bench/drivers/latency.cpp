@@ -6,14 +6,14 @@
 // soon as the server reports the new owner and syncs its append as the program must. Copies
 // come after pauses of random length, so that they fall at random points of a poll cycle, as
 // a person's do.
+#include "bench/support/DriverArgs.h"
 #include "bench/support/FileWait.h"
 #include "bench/support/Measures.h"
-#include "bench/support/ProgramRun.h"
 #include "bench/support/SelectionWatch.h"
 #include "bench/support/Stats.h"
-#include "bench/support/XclipCopy.h"
+#include "tests/kit/ProgramRun.h"
+#include "tests/kit/Xclip.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -42,7 +42,7 @@ Series copyTexts(bench::SelectionWatch& watch, const QString& file, int count) {
         const QByteArray text = "latency text " + QByteArray::number(i).rightJustified(5, '0');
         const qint64 expected = QFileInfo(file).size() + text.size() + 2;
         watch.forget();
-        bench::XclipCopy xclip = bench::XclipCopy::ofData(text);
+        XclipCopy xclip(text);
         const auto copied = watch.waitTaken(std::chrono::seconds(10));
         const auto written =
             copied ? growth.size(file, expected, std::chrono::seconds(10)) : std::nullopt;
@@ -70,18 +70,11 @@ QJsonArray toJson(const std::vector<double>& v) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QCommandLineParser args;
-    args.addOptions(
-        {{QStringLiteral("out"), QStringLiteral("results file"), QStringLiteral("file")},
-         {QStringLiteral("captorix"), QStringLiteral("executable"), QStringLiteral("path")},
-         {QStringLiteral("xcb-capture"), QStringLiteral("reference"), QStringLiteral("path")},
-         {QStringLiteral("count"), QStringLiteral("texts"), QStringLiteral("n"),
-          QStringLiteral("300")}});
-    args.process(app);
-    const int count = args.value(QStringLiteral("count")).toInt();
-    const QString out = args.value(QStringLiteral("out"));
+    const bench::DriverArgs args(
+        app, {bench::program("xcb-capture", "reference"), bench::number("count", "texts", "300")});
+    const int count = args.integer(QStringLiteral("count"));
 
-    bench::Results results(QStringLiteral("latency"));
+    bench::Results results(QStringLiteral("latency"), args.out());
     const QString reference = QStringLiteral("xcb_capture, event-driven");
     bench::Measure p50(QStringLiteral("latency_p50"), QStringLiteral("latency: p50"),
                        QStringLiteral("ms"), reference);
@@ -100,19 +93,18 @@ int main(int argc, char** argv) {
     if (!watch || !watch->waitEmpty(std::chrono::seconds(5))) {
         for (const auto* m : {&p50, &p99, &max, &lost})
             results.unavailable(*m, QStringLiteral("the clipboard is not empty"));
-        return results.write(out) ? 0 : 1;
+        return results.finish();
     }
 
     Series program, capturer;
     bool ran = false;
-    if (auto run = bench::ProgramRun::captorix(args.value(QStringLiteral("captorix")));
-        run && run->waitCaptorixStarted()) {
+    if (auto run = ProgramRun::inOwnFolder(args.captorix()); run && run->started()) {
         QThread::msleep(1000);
         program = copyTexts(*watch, run->file(QStringLiteral("screen.TXT")), count);
         run->stop();
         // The reference writes into its own folder, where it runs.
-        if (auto ref = bench::ProgramRun::start(args.value(QStringLiteral("xcb-capture")),
-                                                {QStringLiteral("captured.txt")})) {
+        if (auto ref = ProgramRun::other(args.text(QStringLiteral("xcb-capture")),
+                                         {QStringLiteral("captured.txt")})) {
             QThread::msleep(500);
             capturer = copyTexts(*watch, ref->file(QStringLiteral("captured.txt")), count);
             ran = true;
@@ -121,7 +113,7 @@ int main(int argc, char** argv) {
     if (!ran) {
         for (const auto* m : {&p50, &p99, &max, &lost})
             results.unavailable(*m, QStringLiteral("the capturers did not start"));
-        return results.write(out) ? 0 : 1;
+        return results.finish();
     }
     results.detail(QStringLiteral("program_ms"), toJson(program.ms));
     results.detail(QStringLiteral("reference_ms"), toJson(capturer.ms));
@@ -131,7 +123,7 @@ int main(int argc, char** argv) {
     if (program.ms.empty() || capturer.ms.empty()) {
         for (const auto* m : {&p50, &p99, &max})
             results.unavailable(*m, QStringLiteral("no text arrived"));
-        return results.write(out) ? 0 : 1;
+        return results.finish();
     }
     p50.program = bench::median(program.ms);
     p50.reference = bench::median(capturer.ms);
@@ -141,5 +133,5 @@ int main(int argc, char** argv) {
     max.reference = bench::maximum(capturer.ms);
     for (const auto* m : {&p50, &p99, &max})
         results.add(*m);
-    return results.write(out) ? 0 : 1;
+    return results.finish();
 }

@@ -4,42 +4,30 @@
 // text file); the copying program is a thread with an X connection of its own, since
 // thousands of xclip starts would take many minutes. Ticks are started by hand, and the
 // window's events are handled between captures as the event loop would.
+#include "bench/support/DriverArgs.h"
 #include "bench/support/InProcess.h"
 #include "bench/support/Measures.h"
 #include "bench/support/ProcStats.h"
-#include "bench/support/Relaunch.h"
-#include "bench/support/SelectionOwner.h"
+#include "tests/kit/SelectionOwner.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 
 #include <unistd.h>
 
-#include <cstdio>
-
 int main(int argc, char** argv) {
-    bench::runFromTemporaryCopy(argv);
-    if (const auto reason = host::QtHost::prepareDisplay()) {
-        std::fprintf(stderr, "memory: %s\n", qPrintable(*reason));
+    if (!InProcessProgram::prepare(argv))
         return 1;
-    }
     QApplication app(argc, argv);
-    QCommandLineParser args;
-    args.addOptions(
-        {{QStringLiteral("out"), QStringLiteral("results file"), QStringLiteral("file")},
-         {QStringLiteral("first"), QStringLiteral("captures before the first look"),
-          QStringLiteral("n"), QStringLiteral("100")},
-         {QStringLiteral("captures"), QStringLiteral("captures in all"), QStringLiteral("n"),
-          QStringLiteral("10000")}});
-    args.process(app);
-    const int first = args.value(QStringLiteral("first")).toInt();
-    const int captures = args.value(QStringLiteral("captures")).toInt();
-    const QString out = args.value(QStringLiteral("out"));
+    const bench::DriverArgs args(app,
+                                 {bench::number("first", "captures before the first look", "100"),
+                                  bench::number("captures", "captures in all", "10000")});
+    const int first = args.integer(QStringLiteral("first"));
+    const int captures = args.integer(QStringLiteral("captures"));
 
-    bench::Results results(QStringLiteral("memory"));
+    bench::Results results(QStringLiteral("memory"), args.out());
     bench::Measure measure(QStringLiteral("memory_growth"),
                            QStringLiteral("memory: resident after %1 captures (ref: after %2)")
                                .arg(captures)
@@ -48,10 +36,10 @@ int main(int argc, char** argv) {
                            {bench::BarKind::DifferenceAtMost, 2, QStringLiteral("within +2 MB")});
 
     InProcessProgram program;
-    auto owner = bench::SelectionOwner::connect();
+    auto owner = SelectionOwner::connect();
     if (!owner || !program.start()) {
         results.unavailable(measure, QStringLiteral("the program did not start"));
-        return results.write(out) ? 0 : 1;
+        return results.finish();
     }
     const QString textFile = program.settings().textCaptureFile;
     const std::int64_t self = ::getpid();
@@ -98,5 +86,5 @@ int main(int argc, char** argv) {
         measure.reference = double(rssFirst) / 1024;
         results.add(measure);
     }
-    return results.write(out) ? 0 : 1;
+    return results.finish();
 }

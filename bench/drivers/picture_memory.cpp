@@ -5,16 +5,15 @@
 // and the clipboard emptied: the peak growth during the capture, and what the capture left
 // held a second later. Each is set beside the size of the picture decoded (4 bytes a pixel):
 // the program holds it once while it saves it, and keeps that one picture as its window's.
+#include "bench/support/DriverArgs.h"
 #include "bench/support/FileWait.h"
 #include "bench/support/Measures.h"
 #include "bench/support/ProcStats.h"
-#include "bench/support/ProgramRun.h"
-#include "bench/support/WindowKeys.h"
-#include "bench/support/XclipCopy.h"
-#include "tests/reliability/PngMaker.h"
+#include "tests/kit/PictureMaker.h"
+#include "tests/kit/ProgramRun.h"
+#include "tests/kit/ProgramWindows.h"
+#include "tests/kit/Xclip.h"
 
-#include <QBuffer>
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,27 +27,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Bands of two colours, 1000 pixels wide, all opaque: the PNG is a few megabytes, so that the
-// picture itself is what the program holds.
-QByteArray bandRow(int side, int y) {
-    QByteArray row(qsizetype(side) * 4, char(0xff));
-    for (int x = 0; x < side; ++x) {
-        const bool odd = ((x / 1000 + y / 1000) & 1) != 0;
-        row[4 * x] = char(odd ? 200 : 10);
-        row[4 * x + 1] = char(odd ? 40 : 90);
-        row[4 * x + 2] = char(odd ? 10 : 220);
-    }
-    return row;
-}
-
 QByteArray smallPng() {
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(qRgb(30, 60, 90));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return encoded(image);
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
@@ -60,18 +42,11 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QCommandLineParser args;
-    args.addOptions(
-        {{QStringLiteral("out"), QStringLiteral("results file"), QStringLiteral("file")},
-         {QStringLiteral("captorix"), QStringLiteral("executable"), QStringLiteral("path")},
-         {QStringLiteral("side"), QStringLiteral("width and height"), QStringLiteral("n"),
-          QStringLiteral("16000")}});
-    args.process(app);
-    const int side = args.value(QStringLiteral("side")).toInt();
-    const QString out = args.value(QStringLiteral("out"));
+    const bench::DriverArgs args(app, {bench::number("side", "width and height", "16000")});
+    const int side = args.integer(QStringLiteral("side"));
     const double decodedMb = double(side) * side * 4 / (1 << 20);
 
-    bench::Results results(QStringLiteral("picture_memory"));
+    bench::Results results(QStringLiteral("picture_memory"), args.out());
     const QString size = QStringLiteral("%1x%1 RGBA").arg(side);
     bench::Measure peak(QStringLiteral("picture_peak"),
                         QStringLiteral("large picture: peak resident growth, %1 to .BMP").arg(size),
@@ -85,35 +60,23 @@ int main(int argc, char** argv) {
          QStringLiteral("one decoded picture (+2 MB for the allocator)")});
     peak.note = retained.note = QStringLiteral("the executable; one capture");
     const auto giveUp = [&](const QString& why) {
-        results.unavailable(peak, why);
-        results.unavailable(retained, why);
-        return results.write(out) ? 0 : 1;
+        return results.giveUp({peak, retained}, why);
     };
 
-    auto run = bench::ProgramRun::captorix(args.value(QStringLiteral("captorix")));
-    if (!run || !run->waitCaptorixStarted())
+    auto run = ProgramRun::inOwnFolder(args.captorix());
+    if (!run || !run->started())
         return giveUp(QStringLiteral("the program did not start"));
     const QString png = run->file(QStringLiteral("large.png"));
-    {
-        reliability::PngMaker maker{quint32(side), quint32(side), 8, reliability::PngMaker::Rgba};
-        for (int y = 0; y < side; ++y)
-            maker.addRow(bandRow(side, y));
-        if (!writeFile(png, maker.finish()))
-            return giveUp(QStringLiteral("cannot write the picture"));
-    }
-    QThread::msleep(1500); // past the start-up and the window's first paints
-    // Tab from the Minimize button to the bitmap options, Down to "Save to a file", once the
-    // window is there (a busy machine may take a while to show it).
-    QElapsedTimer shown;
-    shown.start();
-    while (!bench::pressKeys(run->pid(), {0xff09, 0xff54}) && shown.elapsed() < 15000)
-        QThread::msleep(200);
-    QThread::msleep(300);
+    // Bands of two colours, all opaque: the PNG is a few megabytes, so that the picture itself
+    // is what the program holds.
+    if (!writeFile(png, largePng(quint32(side), quint32(side), PngMaker::Rgba)))
+        return giveUp(QStringLiteral("cannot write the picture"));
+    chooseSaveToAFile(run->pid());
     bench::FileWait wait(run->folder());
     const QString first = run->file(QStringLiteral("screen1.BMP"));
     const QString large = run->file(QStringLiteral("screen2.BMP"));
     {
-        bench::XclipCopy xclip = bench::XclipCopy::ofData(smallPng(), QStringLiteral("image/png"));
+        XclipCopy xclip(smallPng(), QStringLiteral("image/png"));
         if (!wait.until([&] { return QFileInfo::exists(first); }, 15s))
             return giveUp(QStringLiteral("\"Save to a file\" could not be chosen"));
         xclip.waitEnded(10000);
@@ -126,7 +89,7 @@ int main(int argc, char** argv) {
     QElapsedTimer t;
     t.start();
     {
-        bench::XclipCopy xclip = bench::XclipCopy::ofFile(png, QStringLiteral("image/png"));
+        XclipCopy xclip = XclipCopy::ofFile(png, QStringLiteral("image/png"));
         if (!wait.until([&] { return QFileInfo::exists(large); }, 300s))
             return giveUp(QStringLiteral("the program saved no bitmap within 5 minutes"));
         // The clipboard is emptied once the file is complete: xclip ends then.
@@ -149,5 +112,5 @@ int main(int argc, char** argv) {
     retained.reference = decodedMb;
     results.add(peak);
     results.add(retained);
-    return results.write(out) ? 0 : 1;
+    return results.finish();
 }

@@ -10,11 +10,11 @@
 // wakes while idle (event-driven, with nothing to wait for) has no ticks, and its figure per
 // tick does not apply. The server's view of wake-ups (requests after a silence) is kept. No proxy
 // and no extra socket: the count works on any display with RECORD and X-Resource.
+#include "bench/support/DriverArgs.h"
 #include "bench/support/Measures.h"
 #include "bench/support/ProcStats.h"
-#include "bench/support/ProgramRun.h"
+#include "tests/kit/ProgramRun.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QThread>
@@ -225,7 +225,7 @@ private:
     std::thread m_reader;
 };
 
-std::vector<std::uint32_t> waitClients(xcb_connection_t* c, const bench::ProgramRun& run) {
+std::vector<std::uint32_t> waitClients(xcb_connection_t* c, const ProgramRun& run) {
     for (int i = 0; i < 250; ++i) {
         std::vector<std::uint32_t> bases = clientsOf(c, run.pid());
         if (!bases.empty())
@@ -245,17 +245,11 @@ QJsonObject asJson(const Tally& t) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QCommandLineParser args;
-    args.addOptions(
-        {{QStringLiteral("out"), QStringLiteral("results file"), QStringLiteral("file")},
-         {QStringLiteral("captorix"), QStringLiteral("executable"), QStringLiteral("path")},
-         {QStringLiteral("xcb-poll"), QStringLiteral("reference"), QStringLiteral("path")},
-         {QStringLiteral("seconds"), QStringLiteral("window"), QStringLiteral("s"),
-          QStringLiteral("10")}});
-    args.process(app);
-    const double seconds = args.value(QStringLiteral("seconds")).toDouble();
+    const bench::DriverArgs args(
+        app, {bench::program("xcb-poll", "reference"), bench::number("seconds", "window", "10")});
+    const double seconds = args.number(QStringLiteral("seconds"));
 
-    bench::Results results(QStringLiteral("round_trips"));
+    bench::Results results(QStringLiteral("round_trips"), args.out());
     bench::Measure perTick(QStringLiteral("idle_tick_round_trips"),
                            QStringLiteral("idle tick: X round trips per tick"), QString(),
                            QStringLiteral("xcb_poll"),
@@ -269,11 +263,10 @@ int main(int argc, char** argv) {
                              {bench::BarKind::ValueAtMost, 0, QStringLiteral("0")});
     perMinute.note =
         QStringLiteral("replies the server sent (RECORD) over %1 s idle, per minute").arg(seconds);
-    const QString out = args.value(QStringLiteral("out"));
     const auto fail = [&](const QString& why, bool missingTool = false) {
         results.unavailable(perTick, why, missingTool);
         results.unavailable(perMinute, why, missingTool);
-        return results.write(out) ? 0 : 1;
+        return results.finish();
     };
 
     Connection control;
@@ -283,9 +276,9 @@ int main(int argc, char** argv) {
         // An X server built without them: a tool missing, as a program would be.
         return fail(QStringLiteral("the display lacks RECORD or X-Resource"), true);
 
-    auto program = bench::ProgramRun::captorix(args.value(QStringLiteral("captorix")));
-    auto reference = bench::ProgramRun::start(args.value(QStringLiteral("xcb-poll")), {});
-    if (!program || !reference || !program->waitCaptorixStarted())
+    auto program = ProgramRun::inOwnFolder(args.captorix());
+    auto reference = ProgramRun::other(args.text(QStringLiteral("xcb-poll")), {});
+    if (!program || !reference || !program->started())
         return fail(QStringLiteral("the programs did not start"));
     const std::vector<std::uint32_t> programClients = waitClients(control.c, *program);
     const std::vector<std::uint32_t> referenceClients = waitClients(control.c, *reference);
@@ -341,5 +334,5 @@ int main(int argc, char** argv) {
     results.detail(QStringLiteral("program_connections"), static_cast<int>(programClients.size()));
     results.detail(QStringLiteral("program"), asJson(mine));
     results.detail(QStringLiteral("reference"), asJson(theirs));
-    return results.write(out) ? 0 : 1;
+    return results.finish();
 }

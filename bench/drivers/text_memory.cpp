@@ -4,15 +4,15 @@
 // (VmHWM, started over just before the copy), and what it keeps once the text is in the file
 // and the program is idle again. The references are the text's own size for the peak and
 // nothing for what is kept.
+#include "bench/support/DriverArgs.h"
 #include "bench/support/FileWait.h"
 #include "bench/support/LargeText.h"
 #include "bench/support/Measures.h"
 #include "bench/support/ProcStats.h"
-#include "bench/support/ProgramRun.h"
 #include "bench/support/SelectionWatch.h"
-#include "bench/support/XclipCopy.h"
+#include "tests/kit/ProgramRun.h"
+#include "tests/kit/Xclip.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -23,19 +23,12 @@
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QCommandLineParser args;
-    args.addOptions(
-        {{QStringLiteral("out"), QStringLiteral("results file"), QStringLiteral("file")},
-         {QStringLiteral("captorix"), QStringLiteral("executable"), QStringLiteral("path")},
-         {QStringLiteral("megabytes"), QStringLiteral("text size"), QStringLiteral("n"),
-          QStringLiteral("300")}});
-    args.process(app);
-    const double megabytes = args.value(QStringLiteral("megabytes")).toDouble();
+    const bench::DriverArgs args(app, {bench::number("megabytes", "text size", "300")});
+    const double megabytes = args.number(QStringLiteral("megabytes"));
     const auto size = static_cast<qsizetype>(megabytes * 1000 * 1000);
-    const QString out = args.value(QStringLiteral("out"));
     const double sizeMb = double(size) / (1024 * 1024);
 
-    bench::Results results(QStringLiteral("text_memory"));
+    bench::Results results(QStringLiteral("text_memory"), args.out());
     bench::Measure peak(QStringLiteral("text_memory_peak"),
                         QStringLiteral("large text: peak resident growth, %1 MB").arg(megabytes),
                         QStringLiteral("MB"), QStringLiteral("the text's size"),
@@ -48,20 +41,18 @@ int main(int argc, char** argv) {
     peak.note = kept.note = QStringLiteral("the executable, against its resident memory after a "
                                            "first small capture");
     const auto unavailable = [&](const QString& why) {
-        results.unavailable(peak, why);
-        results.unavailable(kept, why);
-        return results.write(out) ? 0 : 1;
+        return results.giveUp({peak, kept}, why);
     };
 
-    auto program = bench::ProgramRun::captorix(args.value(QStringLiteral("captorix")));
+    auto program = ProgramRun::inOwnFolder(args.captorix());
     auto watch = bench::SelectionWatch::connect();
-    if (!program || !watch || !program->waitCaptorixStarted())
+    if (!program || !watch || !program->started())
         return unavailable(QStringLiteral("the program did not start"));
     const QString textFile = program->file(QStringLiteral("screen.TXT"));
     bench::FileWait files(program->folder());
     const QByteArray first = "a first small capture";
     {
-        bench::XclipCopy copy = bench::XclipCopy::ofData(first);
+        XclipCopy copy(first);
         if (!files.size(textFile, first.size() + 2, std::chrono::seconds(15)))
             return unavailable(QStringLiteral("the first capture did not arrive"));
         copy.waitEnded(10000);
@@ -81,7 +72,7 @@ int main(int argc, char** argv) {
 
     const qint64 whole = first.size() + 2 + size + 2;
     {
-        bench::XclipCopy copy = bench::XclipCopy::ofFile(source);
+        XclipCopy copy = XclipCopy::ofFile(source);
         if (!files.size(textFile, whole, std::chrono::seconds(120)))
             return unavailable(QStringLiteral("the large text did not reach the file"));
         copy.waitEnded(30000);
@@ -103,5 +94,5 @@ int main(int argc, char** argv) {
     kept.reference = 0;
     results.add(peak);
     results.add(kept);
-    return results.write(out) ? 0 : 1;
+    return results.finish();
 }

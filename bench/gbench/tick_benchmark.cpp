@@ -4,15 +4,13 @@
 // GetSelectionOwner round trip of a bare polling program. Runs from a copy of itself in a
 // temporary folder, where the program's settings file lands.
 #include "bench/support/InProcess.h"
-#include "bench/support/Relaunch.h"
 #include "host/x11/X11Clipboard.h"
+#include "tests/kit/X11.h"
 
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
-#include <xcb/xcb.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -37,20 +35,15 @@ BENCHMARK(BM_HasFormatOnEmptyClipboard)->Unit(benchmark::kMicrosecond);
 
 // The reference: the one round trip a bare polling program makes, GetSelectionOwner.
 void BM_SelectionOwnerRoundTrip(benchmark::State& state) {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
+    const x11::Connection x;
+    if (!x.ok()) {
         state.SkipWithError("no X display");
         return;
     }
-    static const char kName[] = "CLIPBOARD";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
-    const xcb_atom_t clipboard = atom ? atom->atom : XCB_NONE;
-    std::free(atom);
+    xcb_connection_t* c = x.get();
+    const xcb_atom_t clipboard = x.atom("CLIPBOARD");
     for (auto _ : state)
         std::free(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr));
-    xcb_disconnect(c);
 }
 BENCHMARK(BM_SelectionOwnerRoundTrip)->Unit(benchmark::kMicrosecond);
 
@@ -68,14 +61,11 @@ BENCHMARK(BM_IdleTick)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::runFromTemporaryCopy(argv);
+    if (!InProcessProgram::prepare(argv))
+        return 1;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    if (const auto reason = host::QtHost::prepareDisplay()) {
-        std::fprintf(stderr, "tick_benchmark: %s\n", qPrintable(*reason));
-        return 1;
-    }
     QApplication app(argc, argv);
     InProcessProgram started;
     if (started.start())

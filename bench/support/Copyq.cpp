@@ -42,7 +42,7 @@ std::unique_ptr<Copyq> Copyq::start(QString& why, bool& missing) {
         why = QStringLiteral("copyq is not installed");
         return nullptr;
     }
-    auto run = ProgramRun::start(program, {}, isolated());
+    auto run = ProgramRun::other(program, {}, isolated());
     if (!run) {
         why = QStringLiteral("CopyQ did not start");
         return nullptr;

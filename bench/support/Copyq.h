@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bench/support/ProgramRun.h"
+#include "tests/kit/ProgramRun.h"
 
 #include <QByteArray>
 #include <QList>

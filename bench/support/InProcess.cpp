@@ -1,6 +1,22 @@
 #include "bench/support/InProcess.h"
 
 #include "app/shared/Identity.h"
+#include "tests/kit/ProgramRun.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+
+bool InProcessProgram::prepare(char** argv) {
+    runFromTemporaryCopy(argv);
+    if (const auto reason = host::QtHost::prepareDisplay()) {
+        std::fprintf(stderr, "%s: %s\n",
+                     qPrintable(QFileInfo(QFile::decodeName(argv[0])).fileName()),
+                     qPrintable(*reason));
+        return false;
+    }
+    return true;
+}
 
 InProcessProgram::InProcessProgram()
     : m_desktop({identity::productName, QStringLiteral("captorix.lock")}),

@@ -7,9 +7,14 @@
 // The program's own parts in this process, as main() wires them: the Qt host (X11 clipboard,
 // POSIX files, BMP writer, Qt dialogs), the settings and the main window, started up. Needs
 // a QApplication on the xcb platform, and the process running from a folder of its own
-// (bench::runFromTemporaryCopy), where the settings file and the captures land.
+// (prepare()), where the settings file and the captures land.
 class InProcessProgram final {
 public:
+    // What a driver does first, before its QApplication: runs from a copy of itself in a
+    // folder of its own, and sees that Qt can open the display. False, with the reason on
+    // standard error, when it cannot.
+    static bool prepare(char** argv);
+
     InProcessProgram();
 
     // The start-up sequence; false when the program would not start. From then on ticks run

@@ -47,7 +47,13 @@ void Results::withoutReference(Measure measure, const QString& why, bool missing
     m_measures.push_back(measure);
 }
 
-bool Results::write(const QString& path) const {
+int Results::giveUp(const QList<Measure>& measures, const QString& why) {
+    for (const Measure& measure : measures)
+        unavailable(measure, why);
+    return finish();
+}
+
+int Results::finish() const {
     QJsonArray measures;
     for (const Measure& m : m_measures) {
         QJsonObject o{
@@ -81,13 +87,13 @@ bool Results::write(const QString& path) const {
     const QJsonObject root{{QStringLiteral("driver"), m_driver},
                            {QStringLiteral("measures"), measures},
                            {QStringLiteral("details"), m_details}};
-    QSaveFile file(path);
+    QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 ||
         !file.commit()) {
-        std::fprintf(stderr, "%s: cannot write %s\n", qPrintable(m_driver), qPrintable(path));
-        return false;
+        std::fprintf(stderr, "%s: cannot write %s\n", qPrintable(m_driver), qPrintable(m_path));
+        return 1;
     }
-    return true;
+    return 0;
 }
 
 } // namespace bench

@@ -51,10 +51,10 @@ struct Measure {
 };
 
 // What one driver found: its measures and the raw figures behind them, written as one JSON
-// file that the report reads.
+// file (`path`) that the report reads.
 class Results final {
 public:
-    explicit Results(QString driver) : m_driver(std::move(driver)) {}
+    Results(QString driver, QString path) : m_driver(std::move(driver)), m_path(std::move(path)) {}
 
     void add(const Measure& measure) { m_measures.push_back(measure); }
     // The same measure, not taken, with the reason.
@@ -65,11 +65,15 @@ public:
     void withoutReference(Measure measure, const QString& why, bool missingTool = false);
     void detail(const QString& key, const QJsonValue& value) { m_details.insert(key, value); }
 
-    // Replaces the file in one step; false (with a message on stderr) when it cannot.
-    bool write(const QString& path) const;
+    // Replaces the file in one step; the driver's exit status: 1 (with a message on stderr)
+    // when it cannot.
+    int finish() const;
+    // The measures, none of them taken, for the reason given; then finish().
+    int giveUp(const QList<Measure>& measures, const QString& why);
 
 private:
     QString m_driver;
+    QString m_path;
     QList<Measure> m_measures;
     QJsonObject m_details;
 };

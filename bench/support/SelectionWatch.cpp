@@ -1,41 +1,28 @@
 #include "bench/support/SelectionWatch.h"
 
-#include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
 #include <poll.h>
 
 #include <cstdlib>
-#include <cstring>
 
 namespace bench {
 
 std::unique_ptr<SelectionWatch> SelectionWatch::connect() {
     std::unique_ptr<SelectionWatch> watch(new SelectionWatch);
-    int screenNumber = 0;
-    watch->m_connection = xcb_connect(nullptr, &screenNumber);
-    xcb_connection_t* c = watch->m_connection;
-    if (xcb_connection_has_error(c))
+    if (!watch->m_x.ok())
         return nullptr;
-    xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screenNumber && screen.rem > 0; ++i)
-        xcb_screen_next(&screen);
-    static const char kName[] = "CLIPBOARD";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
+    xcb_connection_t* c = watch->m_connection = watch->m_x.get();
+    watch->m_clipboard = watch->m_x.atom("CLIPBOARD");
     const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
-    if (!atom || !xfixes || !xfixes->present) {
-        std::free(atom);
+    if (watch->m_clipboard == XCB_NONE || !xfixes || !xfixes->present)
         return nullptr;
-    }
-    watch->m_clipboard = atom->atom;
-    std::free(atom);
     watch->m_firstEvent = xfixes->first_event;
     std::free(xcb_xfixes_query_version_reply(
         c, xcb_xfixes_query_version(c, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
         nullptr));
     watch->m_window = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, watch->m_window, screen.data->root, 0, 0, 1, 1, 0,
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, watch->m_window, watch->m_x.root(), 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     xcb_xfixes_select_selection_input(c, watch->m_window, watch->m_clipboard,
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
@@ -43,10 +30,6 @@ std::unique_ptr<SelectionWatch> SelectionWatch::connect() {
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
     watch->owned(); // a round trip: the selection is watched from here on
     return watch;
-}
-
-SelectionWatch::~SelectionWatch() {
-    xcb_disconnect(m_connection);
 }
 
 bool SelectionWatch::owned() {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "tests/kit/X11.h"
+
 #include <chrono>
 #include <memory>
 #include <optional>
-
-struct xcb_connection_t;
 
 namespace bench {
 
@@ -17,7 +17,6 @@ public:
 
     // nullptr when the display or XFixes is not there.
     static std::unique_ptr<SelectionWatch> connect();
-    ~SelectionWatch();
     SelectionWatch(const SelectionWatch&) = delete;
     SelectionWatch& operator=(const SelectionWatch&) = delete;
 
@@ -36,6 +35,7 @@ private:
     SelectionWatch() = default;
     bool waitState(bool wanted, std::chrono::milliseconds timeout);
 
+    x11::Connection m_x;
     xcb_connection_t* m_connection = nullptr;
     unsigned m_clipboard = 0;
     unsigned m_window = 0;

@@ -1,16 +1,15 @@
 // The program as `cmake --install` leaves it under a prefix of the test's choosing, looked at
 // with the desktop's own tools, and its command line answered by the installed executable.
+#include "tests/kit/ProgramRun.h"
+#include "tests/kit/Xclip.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/Xclip.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QThread>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -160,10 +159,7 @@ TEST_F(Installed, MetainfoManPageIconsAndHelpFileAreWhereTheDesktopLooks) {
 // The environment of a run with a temporary folder of its own, where the per-user instance
 // lock lives.
 QProcessEnvironment environment(const TempDir& own, bool withDisplay) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TMPDIR"), own.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), own.path());
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcessEnvironment env = programEnvironment(own.path());
     if (!withDisplay) {
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -235,15 +231,8 @@ TEST_F(Installed, CommandLineLeavesTheClipboardAndARunningInstanceAlone) {
 
     // A running instance: the command line is answered all the same, and the instance
     // goes on capturing.
-    QProcess running;
-    running.setProcessEnvironment(environment(own, true));
-    running.start(program(), {});
-    ASSERT_TRUE(running.waitForStarted());
-    QDeadlineTimer deadline(15000);
-    while (!QFileInfo::exists(installed(QStringLiteral("bin/CPTX3162.ini"))) &&
-           !deadline.hasExpired())
-        QThread::msleep(20);
-    ASSERT_EQ(running.state(), QProcess::Running);
+    ProgramRun running(installed(QStringLiteral("bin")), environment(own, true));
+    ASSERT_TRUE(running.started());
     const Outcome help = run(program(), {QStringLiteral("--help")}, environment(own, true));
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(isHelp(help.out)) << help.out.constData();
@@ -253,9 +242,7 @@ TEST_F(Installed, CommandLineLeavesTheClipboardAndARunningInstanceAlone) {
     }
     EXPECT_EQ(TempDir::readAll(installed(QStringLiteral("bin/screen.TXT"))),
               "captured after --help\r\n");
-    EXPECT_EQ(running.state(), QProcess::Running);
-    running.kill();
-    running.waitForFinished();
+    EXPECT_TRUE(running.running());
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 // The capture engine in the real main window on the real X11 clipboard: every copy taken the
 // moment it is made, however fast copies come, and a keeper that puts its text back whenever
 // the clipboard is emptied read no more often than the regular poll allows.
+#include "tests/kit/SelectionOwner.h"
+#include "tests/kit/Xclip.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/MainWindowOnX11.h"
 #include "tests/support/Sanitizers.h"
-#include "tests/support/XcbOwner.h"
-#include "tests/support/Xclip.h"
 
 #include <QElapsedTimer>
 
@@ -18,7 +18,7 @@
 
 namespace {
 
-using Offer = XcbOwner::Offer;
+using Offer = SelectionOwner::Offer;
 
 // The copies of a burst come this far apart. The window runs in this process, between the
 // copies; built with the sanitizers each step of it takes several times as long, and the
@@ -52,13 +52,13 @@ TEST_F(CaptureAtOnce, ABurstOfCopiesSixtyMillisecondsApartIsCapturedWholeInOrder
 TEST_F(CaptureAtOnce, ACopyMadeWhileALongReadRunsIsCapturedNextNotDismissed) {
     // A slow owner, whose transfer takes longer than its size allows, so that the read is
     // given up in the end; 200 ms into the read, another program copies.
-    XcbOwner slow({{"UTF8_STRING", "s"}}, XcbOwner::Behaviour::Trickle);
+    SelectionOwner slow({{"UTF8_STRING", "s"}}, SelectionOwner::Behaviour::Trickle);
     ASSERT_TRUE(slow.owns());
-    std::unique_ptr<XcbOwner> newcomer;
+    std::unique_ptr<SelectionOwner> newcomer;
     std::thread later([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        newcomer = std::make_unique<XcbOwner>(std::vector<Offer>{{"UTF8_STRING", "newcomer"}},
-                                              XcbOwner::Behaviour::Serve);
+        newcomer = std::make_unique<SelectionOwner>(std::vector<Offer>{{"UTF8_STRING", "newcomer"}},
+                                                    SelectionOwner::Behaviour::Serve);
     });
     const QByteArray expected("newcomer\r\n");
     const bool done = capturedUntil(expected, 20000);
@@ -87,7 +87,7 @@ TEST_F(CaptureAtOnce, AKeeperThatRetakesTheClipboardIsNotReadWithoutEnd) {
         QElapsedTimer running;
         running.start();
         {
-            XcbOwner keeper({{"UTF8_STRING", c.text}}, XcbOwner::Behaviour::Retake);
+            SelectionOwner keeper({{"UTF8_STRING", c.text}}, SelectionOwner::Behaviour::Retake);
             ASSERT_TRUE(keeper.owns()) << c.name;
             ASSERT_TRUE(capturedUntil(c.text + "\r\n")) << c.name;
             runFor(2500);

@@ -1,10 +1,10 @@
 // The capture engine in the real main window, on the real X11 clipboard, with real files;
 // only the dialogs and questions are scripted. xclip is the outside program that copies.
+#include "tests/kit/PictureMaker.h"
+#include "tests/kit/Xclip.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/MainWindowOnX11.h"
-#include "tests/support/Xclip.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,14 +35,7 @@ protected:
                                qRgb((x * 7 + seed) % 256, (y * 5) % 256, (x ^ y ^ seed) % 256));
         return image;
     }
-    static QByteArray png(const QImage& image) {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
-    }
-    void copyPicture(const QImage& image) { copy(png(image), QStringLiteral("image/png")); }
+    void copyPicture(const QImage& image) { copy(encoded(image), QStringLiteral("image/png")); }
     QStringList bitmaps() const {
         return QDir(dir.path()).entryList({QStringLiteral("*.BMP")}, QDir::Files, QDir::Name);
     }
@@ -121,7 +114,7 @@ TEST_F(CaptureOnX11, SavesEachPictureAsTheNextNumberPixelForPixel) {
     int n = 1;
     for (const QImage& source : {first, second}) {
         const QString sourcePng = dir.file(QStringLiteral("source%1.png").arg(n));
-        TempDir::write(sourcePng, png(source));
+        TempDir::write(sourcePng, encoded(source));
         // a standard Windows bitmap (ImageMagick calls the classic header BMP3)
         EXPECT_TRUE(QRegularExpression(
                         QStringLiteral("^BMP3? %1x%2$").arg(source.width()).arg(source.height()))

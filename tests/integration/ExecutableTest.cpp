@@ -1,6 +1,7 @@
 // The captorix executable itself, started from a folder of its own on the test display.
+#include "tests/kit/ProgramRun.h"
+#include "tests/kit/Xclip.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/Xclip.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -17,33 +18,18 @@ class Executable : public ::testing::Test {
 protected:
     TempDir dir;
     TempDir runtime; // the user's runtime folder, where the instance lock lives
-    QString exe = dir.file(QStringLiteral("captorix"));
 
     void SetUp() override {
-        ASSERT_TRUE(QFile::copy(QStringLiteral(CAPTORIX_EXE), exe));
         QFile::setPermissions(runtime.path(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    void TearDown() override {
-        for (auto& p : m_started) {
-            p->kill();
-            p->waitForFinished(5000);
-        }
-    }
 
     QProcess& start() {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        // The per-user instance lock lives in the temporary folder: one of the test's own.
-        env.insert(QStringLiteral("TMPDIR"), runtime.path());
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::ForwardedChannels);
-        p->start(exe, {});
-        EXPECT_TRUE(p->waitForStarted(5000));
-        m_started.push_back(std::move(p));
-        return *m_started.back();
+        m_started.push_back(
+            std::make_unique<ProgramRun>(dir.path(), programEnvironment(runtime.path())));
+        QProcess& p = m_started.back()->process();
+        EXPECT_NE(p.error(), QProcess::FailedToStart);
+        return p;
     }
 
     // The settings file appears once start-up has loaded the settings.
@@ -65,7 +51,7 @@ protected:
     }
 
 private:
-    std::vector<std::unique_ptr<QProcess>> m_started;
+    std::vector<std::unique_ptr<ProgramRun>> m_started;
 };
 
 TEST_F(Executable, CapturesIntoTheTextFileBesideTheProgram) {

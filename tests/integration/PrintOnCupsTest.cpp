@@ -7,11 +7,12 @@
 #include "capture/Form2.h"
 #include "host/qt/QtWindowPrinter.h"
 #include "host/x11/X11Clipboard.h"
+#include "tests/kit/PictureMaker.h"
+#include "tests/kit/ProgramRun.h"
+#include "tests/kit/Xclip.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/ScriptedHost.h"
-#include "tests/support/Xclip.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -49,14 +50,6 @@ QImage quadrants(QSize size, std::array<QRgb, 4> colours = {kRed, kGreen, kBlue,
             line[x] = colours[(y >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0)];
     }
     return image;
-}
-
-QByteArray png(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 QSize screenSize() {
@@ -322,7 +315,7 @@ protected:
         ASSERT_TRUE(runUntil([this] { return window->Timer1.isActive(); }, 60000))
             << "polling did not resume";
     }
-    void copyPicture(const QImage& image) { copy(png(image), QStringLiteral("image/png")); }
+    void copyPicture(const QImage& image) { copy(encoded(image), QStringLiteral("image/png")); }
 
     QStringList bitmaps() const {
         return QDir(dir.path()).entryList({QStringLiteral("*.BMP")}, QDir::Files, QDir::Name);
@@ -376,7 +369,8 @@ TEST_F(PrintOnCups, ABitmapCopiedWhilePrintingIsPrintedAfterwardsNeverInTheMiddl
         notePolling();
         if (copiedWhilePrinting)
             return;
-        copiedWhilePrinting = std::make_unique<XclipCopy>(png(second), QStringLiteral("image/png"));
+        copiedWhilePrinting =
+            std::make_unique<XclipCopy>(encoded(second), QStringLiteral("image/png"));
         EXPECT_TRUE(copiedWhilePrinting->waitOwned());
     };
 
@@ -402,7 +396,7 @@ TEST_F(PrintOnCups, WithNoDefaultPrinterNothingIsPrintedAndTheWatchdogResumesPol
     const QSize screen = screenSize();
 
     {
-        XclipCopy bitmap(png(quadrants(screen / 2)), QStringLiteral("image/png"));
+        XclipCopy bitmap(encoded(quadrants(screen / 2)), QStringLiteral("image/png"));
         ASSERT_TRUE(bitmap.waitReleased(15000)) << "the bitmap was not taken";
     }
     EXPECT_FALSE(window->Timer1.isActive()) << "polling stays off after a failed print";
@@ -428,7 +422,7 @@ TEST_F(PrintOnCups, WithNoDefaultPrinterNothingIsPrintedAndTheWatchdogResumesPol
 
     // A second failure; the printer comes back, and a bitmap copied during the dead time
     // waits on the clipboard until the watchdog's next tick lets it be printed.
-    XclipCopy failing(png(quadrants(screen / 2, {kGreen, kGreen, kBlue, kBlue})),
+    XclipCopy failing(encoded(quadrants(screen / 2, {kGreen, kGreen, kBlue, kBlue})),
                       QStringLiteral("image/png"));
     ASSERT_TRUE(failing.waitReleased(15000));
     EXPECT_EQ(printer.prints, 2);
@@ -437,7 +431,7 @@ TEST_F(PrintOnCups, WithNoDefaultPrinterNothingIsPrintedAndTheWatchdogResumesPol
     gone.restore();
     const int ticksBefore = watchdogTicks;
     const QImage waiting = quadrants(screen / 3, {kBlue, kRed, kYellow, kGreen});
-    XclipCopy later(png(waiting), QStringLiteral("image/png"));
+    XclipCopy later(encoded(waiting), QStringLiteral("image/png"));
     ASSERT_TRUE(later.waitOwned());
     ASSERT_TRUE(later.waitReleased(30000)) << "the waiting bitmap was never taken";
     EXPECT_GT(watchdogTicks, ticksBefore) << "taken before the watchdog had resumed polling";
@@ -463,34 +457,14 @@ TEST(PrintWithoutSpooler, TheProgramPrintsNothingSaysNothingAndGoesOnCapturing) 
     const QStringList pdfsBefore = spooler.pdfs();
     TempDir dir;
     TempDir runtime;
-    const QString exe = dir.file(QStringLiteral("captorix"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(CAPTORIX_EXE), exe));
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    // The per-user instance lock lives in the temporary folder: one of the test's own.
-    env.insert(QStringLiteral("TMPDIR"), runtime.path());
+    QProcessEnvironment env = programEnvironment(runtime.path());
     env.insert(QStringLiteral("CUPS_SERVER"), dir.file(QStringLiteral("no-spooler/cups.sock")));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(exe, {});
-    ASSERT_TRUE(program.waitForStarted(5000));
-    struct Stop {
-        QProcess& p;
-        ~Stop() {
-            p.kill();
-            p.waitForFinished(5000);
-        }
-    } stop{program};
-    ASSERT_TRUE(
-        runUntil([&] { return TempDir::exists(dir.file(QStringLiteral("CPTX3162.ini"))); }, 15000))
-        << "the program did not start";
+    ProgramRun program(dir.path(), env);
+    ASSERT_TRUE(program.started()) << "the program did not start";
 
     {
-        XclipCopy bitmap(png(quadrants(screenSize() / 2)), QStringLiteral("image/png"));
+        XclipCopy bitmap(encoded(quadrants(screenSize() / 2)), QStringLiteral("image/png"));
         ASSERT_TRUE(bitmap.waitReleased(15000)) << "the bitmap was not taken";
     }
     {
@@ -501,7 +475,7 @@ TEST(PrintWithoutSpooler, TheProgramPrintsNothingSaysNothingAndGoesOnCapturing) 
     }
     EXPECT_EQ(TempDir::readAll(dir.file(QStringLiteral("screen.TXT"))),
               QByteArray("after the print that could not be\r\n"));
-    EXPECT_EQ(program.state(), QProcess::Running);
+    EXPECT_TRUE(program.running());
     EXPECT_EQ(spooler.added(pdfsBefore), QStringList());
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.pdf"), QStringLiteral("*.PDF")}),
               QStringList())

@@ -4,10 +4,10 @@
 #include "host/x11/X11Clipboard.h"
 
 #include "host/HostError.h"
-#include "tests/support/XcbOwner.h"
-#include "tests/support/Xclip.h"
+#include "tests/kit/PictureMaker.h"
+#include "tests/kit/SelectionOwner.h"
+#include "tests/kit/Xclip.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -47,14 +47,6 @@ QImage sample(int width, int height) {
         for (int x = 0; x < width; ++x)
             image.setPixel(x, y, qRgb((x * 37 + y) & 0xff, (y * 91 + 7) & 0xff, (x ^ y) & 0xff));
     return image;
-}
-
-QByteArray encoded(const QImage& image, const char* format) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
 }
 
 bool samePixels(const QImage& a, const QImage& b) {
@@ -293,7 +285,7 @@ TEST_F(X11ClipboardTest, PictureAtTheSizeLimitIsDecoded) {
 }
 
 TEST_F(X11ClipboardTest, PreferredTargetIsRead) {
-    using Offer = XcbOwner::Offer;
+    using Offer = SelectionOwner::Offer;
     const QImage first = sample(5, 4);
     const QImage second = sample(4, 5);
     struct Case {
@@ -326,7 +318,7 @@ TEST_F(X11ClipboardTest, PreferredTargetIsRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        XcbOwner owner(c.offers, XcbOwner::Behaviour::Serve);
+        SelectionOwner owner(c.offers, SelectionOwner::Behaviour::Serve);
         ASSERT_TRUE(owner.owns());
         EXPECT_EQ(clipboard->hasFormat(ClipFormat::Text), c.text.has_value());
         EXPECT_EQ(clipboard->hasFormat(ClipFormat::Bitmap), c.picture.has_value());
@@ -340,8 +332,9 @@ TEST_F(X11ClipboardTest, PreferredTargetIsRead) {
 }
 
 TEST_F(X11ClipboardTest, RefusedConversionIsUnavailable) {
-    XcbOwner owner({{"UTF8_STRING", "never sent"}, {"image/png", encoded(sample(3, 3), "PNG")}},
-                   XcbOwner::Behaviour::Refuse);
+    SelectionOwner owner(
+        {{"UTF8_STRING", "never sent"}, {"image/png", encoded(sample(3, 3), "PNG")}},
+        SelectionOwner::Behaviour::Refuse);
     ASSERT_TRUE(owner.owns());
     EXPECT_TRUE(clipboard->hasFormat(ClipFormat::Text));
     EXPECT_EQ(errorOf([&] { clipboard->text(); }), ErrorNumber::ClipboardUnavailable);
@@ -350,7 +343,7 @@ TEST_F(X11ClipboardTest, RefusedConversionIsUnavailable) {
 
 TEST_F(X11ClipboardTest, SilentOwnerIsGivenUpAndClearedAway) {
     {
-        XcbOwner owner({{"UTF8_STRING", "never sent"}}, XcbOwner::Behaviour::Ignore);
+        SelectionOwner owner({{"UTF8_STRING", "never sent"}}, SelectionOwner::Behaviour::Ignore);
         ASSERT_TRUE(owner.owns());
         EXPECT_FALSE(clipboard->hasFormat(ClipFormat::Text));
         EXPECT_FALSE(clipboard->hasFormat(ClipFormat::Bitmap));

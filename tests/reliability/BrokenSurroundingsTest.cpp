@@ -3,8 +3,9 @@
 // main window, on the real X11 clipboard and real files; only the questions and dialogs are
 // scripted. Whatever broke, the question comes with every file as it was, and once the user
 // has answered Yes and chosen another place, the capture that failed lands there whole.
-#include "tests/reliability/MainWindowOnX11.h"
+#include "tests/reliability/Reliability.h"
 #include "tests/reliability/Surroundings.h"
+#include "tests/support/MainWindowOnX11.h"
 
 #include "app/shared/SettingsFile.h"
 #include "tests/support/FileSizeLimit.h"

@@ -7,11 +7,11 @@
 #include "host/PathBytes.h"
 #include "host/posix/PosixFiles.h"
 #include "host/qt/QtHelpViewer.h"
+#include "tests/kit/ProgramRun.h"
+#include "tests/kit/ProgramWindows.h"
+#include "tests/kit/Xclip.h"
 #include "tests/reliability/Reliability.h"
-#include "tests/reliability/RunningProgram.h"
-#include "tests/support/ShownWindows.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/Xclip.h"
 
 #include <QTextBrowser>
 
@@ -72,30 +72,27 @@ QList<QByteArray> names(const QByteArray& folder) {
 class ProgramIn {
 public:
     ProgramIn(const QByteArray& folder, const QString& launchFolder, const QString& runtime)
-        : m_settings(folder + "/CPTX3162.ini") {
-        std::error_code error;
-        fs::copy_file(CAPTORIX_EXE, native(folder + "/captorix"), error);
-        const QString link = launchFolder + QStringLiteral("/captorix");
-        fs::create_symlink(native(folder + "/captorix"), native(QFile::encodeName(link)), error);
-        m_process.setProcessEnvironment(environment(runtime));
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start(link, {});
-        m_process.waitForStarted(5000);
-    }
-    ~ProgramIn() {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+        : m_settings(folder + "/CPTX3162.ini"),
+          m_run(linkedFrom(folder, launchFolder), programEnvironment(runtime)) {}
     bool started() {
         return runUntil([&] { return ::access(m_settings.constData(), F_OK) == 0 || !running(); },
                         15000) &&
                running();
     }
-    bool running() const { return m_process.state() == QProcess::Running; }
+    bool running() const { return m_run.running(); }
 
 private:
+    // The launch folder, with the link to the program copied into `folder` in it.
+    static QString linkedFrom(const QByteArray& folder, const QString& launchFolder) {
+        std::error_code error;
+        fs::copy_file(CAPTORIX_EXE, native(folder + "/captorix"), error);
+        const QString link = launchFolder + QStringLiteral("/captorix");
+        fs::create_symlink(native(folder + "/captorix"), native(QFile::encodeName(link)), error);
+        return launchFolder;
+    }
+
     QByteArray m_settings;
-    QProcess m_process;
+    ProgramRun m_run;
 };
 
 TEST(ProgramFolderNotUtf8, HoldsTheSettingsAndTheCaptures) {
@@ -162,7 +159,7 @@ TEST(SettingsValueNotUtf8, NamesTheVeryFileAndIsWrittenBackByteForByte) {
     settings.saveSettings();
     EXPECT_EQ(contentOf(folder + "/CPTX3162.ini"), content);
 
-    Program program(dir.path(), environment(runtime.path()));
+    ProgramRun program(dir.path(), programEnvironment(runtime.path()));
     // The settings file is there before the start: the window tells when it has started
     // (and emptied the clipboard).
     ASSERT_TRUE(runUntil(

@@ -3,12 +3,12 @@
 // captures that completed and the next one starts on a line of its own. Asked to end
 // (SIGTERM, SIGINT, SIGHUP), it finishes the append first and leaves at once with status 0:
 // the text is in the file whole, or not at all.
+#include "tests/kit/ProgramRun.h"
 #include "tests/reliability/Reliability.h"
-#include "tests/reliability/RunningProgram.h"
 
 #include "host/posix/AppendRecord.h"
+#include "tests/kit/Xclip.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/Xclip.h"
 
 #include <QThread>
 
@@ -66,7 +66,9 @@ protected:
         ASSERT_EQ(TempDir::readAll(textFile), kFirst);
     }
 
-    void start() { program = std::make_unique<Program>(dir.path(), environment(runtime.path())); }
+    void start() {
+        program = std::make_unique<ProgramRun>(dir.path(), programEnvironment(runtime.path()));
+    }
 
     // Copies the large text and waits until the program has begun to write it out.
     void copyAndWaitForTheAppend() {
@@ -89,7 +91,7 @@ protected:
     TempDir dir;
     TempDir runtime;
     QString textFile = dir.file(QStringLiteral("screen.TXT"));
-    std::unique_ptr<Program> program;
+    std::unique_ptr<ProgramRun> program;
     QByteArray large;
     std::unique_ptr<XclipCopy> copy;
 };

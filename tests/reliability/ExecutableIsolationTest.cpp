@@ -2,11 +2,11 @@
 // sockets it holds, where its instance lock lives and who may read it, how it takes a
 // file-size limit imposed on it from outside, and a spooler that accepts a connection and
 // never answers.
+#include "tests/kit/ProgramRun.h"
+#include "tests/kit/ProgramWindows.h"
+#include "tests/kit/Xclip.h"
 #include "tests/reliability/Reliability.h"
-#include "tests/reliability/RunningProgram.h"
-#include "tests/support/ShownWindows.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/Xclip.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -182,7 +182,7 @@ TEST(ExecutableIsolation, HoldsNoNetworkSocketAndListensOnNothing) {
     TempDir dir;
     TempDir runtime;
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    Program program(dir.path(), environment(runtime.path()));
+    ProgramRun program(dir.path(), programEnvironment(runtime.path()));
     ASSERT_TRUE(program.started());
     EXPECT_EQ(foreignSockets(program.pid()), QStringList()) << "after the start";
 
@@ -304,10 +304,10 @@ TEST_P(InstanceLock, LivesInAFolderOfTheUserAloneAndOnlyTheOwnerMayReadIt) {
     QString runtime, tmp;
     if (const auto why = GetParam().prepare(world.path(), runtime, tmp))
         GTEST_SKIP() << *why;
-    QProcessEnvironment env = environment(runtime);
+    QProcessEnvironment env = programEnvironment(runtime);
     env.insert(QStringLiteral("TMPDIR"), tmp);
 
-    Program first(dir.path(), env);
+    ProgramRun first(dir.path(), env);
     ASSERT_TRUE(first.started());
     const QStringList locks = filesNamed(world.path(), QStringLiteral("captorix.lock"));
     ASSERT_EQ(locks.size(), 1) << "no lock, or more than one";
@@ -328,7 +328,7 @@ TEST_P(InstanceLock, LivesInAFolderOfTheUserAloneAndOnlyTheOwnerMayReadIt) {
         << "others may read the lock: mode " << std::oct << (st.st_mode & 07777);
 
     // It does its work: a second start with the same surroundings ends at once.
-    Program second(dir.path(), env);
+    ProgramRun second(dir.path(), env);
     ASSERT_TRUE(second.process().waitForFinished(15000));
     EXPECT_EQ(second.process().exitCode(), 0);
     EXPECT_TRUE(first.running());
@@ -348,7 +348,7 @@ TEST(ExecutableUnderLimits, AFileSizeLimitLeadsToTheQuestionWithTheFileAsItWas) 
     TempDir dir;
     TempDir runtime;
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    Program program(dir.path(), environment(runtime.path()));
+    ProgramRun program(dir.path(), programEnvironment(runtime.path()));
     ASSERT_TRUE(program.started());
     const QString textFile = dir.file(QStringLiteral("screen.TXT"));
     {
@@ -408,11 +408,11 @@ TEST(ExecutableUnderLimits, AHungSpoolerDoesNotStopTheCaptures) {
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     DeafSpooler spooler(runtime.file(QStringLiteral("cups.sock")));
     ASSERT_TRUE(spooler.listening());
-    QProcessEnvironment env = environment(runtime.path());
+    QProcessEnvironment env = programEnvironment(runtime.path());
     env.insert(QStringLiteral("CUPS_SERVER"), runtime.file(QStringLiteral("cups.sock")));
     env.remove(QStringLiteral("LPDEST"));
     env.remove(QStringLiteral("PRINTER"));
-    Program program(dir.path(), env);
+    ProgramRun program(dir.path(), env);
     ASSERT_TRUE(program.started());
     {
         XclipCopy picture(png(64, 48), QStringLiteral("image/png"));

@@ -7,8 +7,8 @@
 #include "app/shared/Settings.h"
 #include "host/BmpPictureFiles.h"
 #include "host/HostError.h"
-#include "host/fake/FailingFiles.h"
 #include "host/posix/PosixFiles.h"
+#include "tests/fakes/FailingFiles.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 

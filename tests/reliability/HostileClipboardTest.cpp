@@ -3,10 +3,11 @@
 // hundreds of megabytes. Each has one outcome, stated in the table: the picture is refused
 // (no file, no message, its number used up, the clipboard emptied) or saved whole; and in
 // every case the program goes on to capture the next picture normally.
+#include "tests/kit/PictureMaker.h"
 #include "tests/reliability/LargePicture.h"
-#include "tests/reliability/MainWindowOnX11.h"
-#include "tests/reliability/PngMaker.h"
+#include "tests/reliability/Reliability.h"
 #include "tests/reliability/SoakInput.h"
+#include "tests/support/MainWindowOnX11.h"
 
 #include <QCryptographicHash>
 

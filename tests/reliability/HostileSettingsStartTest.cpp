@@ -1,11 +1,11 @@
 // The captorix executable started beside a hostile settings file: it comes up, and the
 // next text copied lands in the text capture file the table names (the one the settings
 // give, or the default).
+#include "tests/kit/ProgramRun.h"
 #include "tests/reliability/HostileSettings.h"
-#include "tests/reliability/RunningProgram.h"
 
+#include "tests/kit/Xclip.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/Xclip.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +80,8 @@ TEST_P(HostileSettingsAtStart, TheProgramComesUpAndCapturesWhereTheTableSays) {
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ASSERT_TRUE(place(dir.file(QStringLiteral("CPTX3162.ini")), c.content(dir.path()), c.special));
 
-    Program program(dir.path(), environment(runtime.path()), working.path());
+    ProgramRun program(dir.path(), programEnvironment(runtime.path()),
+                       Launch{.workingFolder = working.path()});
     ASSERT_TRUE(program.started());
     // Start-up empties the clipboard once, perhaps just after a copy: the same text is
     // copied again until it arrives (a repeat is written once).

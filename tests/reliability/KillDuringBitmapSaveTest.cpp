@@ -3,12 +3,12 @@
 // as absent, so no question comes first). The kill comes once the program has written some
 // megabytes of it. The old file is left as it was and nothing else is left in the folder: the
 // new content was in a file without a name.
+#include "tests/kit/ProgramRun.h"
+#include "tests/kit/ProgramWindows.h"
 #include "tests/reliability/LargePicture.h"
-#include "tests/reliability/RunningProgram.h"
-#include "tests/reliability/SaveOption.h"
 
+#include "tests/kit/Xclip.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/Xclip.h"
 
 #include <QDir>
 #include <QThread>
@@ -48,7 +48,7 @@ qint64 largestOpenFileIn(pid_t pid, const QString& folder) {
 TEST(KillDuringBitmapSave, LeavesTheOldFileAndNothingElse) {
     TempDir dir, runtime;
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    Program program(dir.path(), environment(runtime.path()));
+    ProgramRun program(dir.path(), programEnvironment(runtime.path()));
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(chooseSaveToAFile(program.pid())) << "the program's window never came";
     std::mt19937_64 random(7);

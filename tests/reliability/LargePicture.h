@@ -1,9 +1,9 @@
 #pragma once
 
-// A picture far larger than a test would hold, made and checked row by row: its PNG, which
-// compresses to almost nothing, and the .BMP file the program makes of it, read from the file
-// without holding the picture.
-#include "tests/reliability/PngMaker.h"
+// A picture far larger than a test would hold (its PNG, which compresses to almost nothing,
+// made row by row by the kit's largePng), and the .BMP file the program makes of it, checked
+// from the file without holding the picture.
+#include "tests/kit/PictureMaker.h"
 #include "tests/reliability/Reliability.h"
 
 #include <QFile>
@@ -16,22 +16,6 @@
 #include <random>
 
 namespace reliability {
-
-// The colour of the large picture at (x, y): bands that compress to almost nothing.
-inline QRgb band(quint32 x, quint32 y) {
-    return ((x / 1000 + y / 1000) & 1) ? qRgb(200, 40, 10) : qRgb(10, 90, 220);
-}
-
-inline QByteArray bandRow(quint32 width, quint32 y) {
-    QByteArray row(qsizetype(width) * 3, Qt::Uninitialized);
-    for (quint32 x = 0; x < width; ++x) {
-        const QRgb c = band(x, y);
-        row[3 * x] = char(qRed(c));
-        row[3 * x + 1] = char(qGreen(c));
-        row[3 * x + 2] = char(qBlue(c));
-    }
-    return row;
-}
 
 // Reads a 24-bit .BMP file's header and some of its pixels straight from the file, without
 // holding the picture: `expected` gives the colour each pixel must have.
@@ -62,23 +46,6 @@ inline void expectLargeBitmap(const QString& path, int width, int height,
         const QRgb seen = qRgb(quint8(bgr[2]), quint8(bgr[1]), quint8(bgr[0]));
         ASSERT_EQ(seen, expected(x, y)) << "at " << x << ", " << y;
     }
-}
-
-// The large picture as a PNG of 8-bit channels, opaque RGB or RGBA (all opaque).
-inline QByteArray largePng(quint32 width, quint32 height, PngMaker::ColourType type) {
-    return PngMaker::make(
-        width, height, 8, type,
-        [&](quint32 y) {
-            const QByteArray rgb = bandRow(width, y);
-            if (type == PngMaker::Rgb)
-                return rgb;
-            QByteArray rgba(qsizetype(width) * 4, char(0xff));
-            for (quint32 x = 0; x < width; ++x)
-                for (int c = 0; c < 3; ++c)
-                    rgba[4 * x + c] = rgb[3 * x + c];
-            return rgba;
-        },
-        height);
 }
 
 } // namespace reliability

@@ -4,13 +4,13 @@
 // picture is saved whole: it is held once, never copied whole, and its file is written row by
 // row. With room for less the picture cannot be taken: no file and no message, its number used
 // up. Either way the program goes on and the next picture, under the same limit, is saved.
+#include "tests/kit/ProgramRun.h"
+#include "tests/kit/ProgramWindows.h"
 #include "tests/reliability/LargePicture.h"
-#include "tests/reliability/RunningProgram.h"
-#include "tests/reliability/SaveOption.h"
 
+#include "tests/kit/Xclip.h"
 #include "tests/support/Sanitizers.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/Xclip.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ QImage smallPicture(int seed) {
 
 // Copies a PNG like another program; whether `program` took it off the clipboard in time
 // (given up at once when the program ends).
-bool copiedPng(Program& program, const QByteArray& png, int timeoutMs) {
+bool copiedPng(ProgramRun& program, const QByteArray& png, int timeoutMs) {
     XclipCopy xclip(png, QStringLiteral("image/png"));
     QDeadlineTimer deadline(timeoutMs);
     while (!xclip.waitReleased(200) && program.running() && !deadline.hasExpired()) {
@@ -68,7 +68,7 @@ TEST_P(LowMemory, TheLargePictureHasItsOutcomeAndTheNextOneIsSaved) {
     const MemoryCase& c = GetParam();
     TempDir dir, runtime;
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    Program program(dir.path(), environment(runtime.path()));
+    ProgramRun program(dir.path(), programEnvironment(runtime.path()));
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(chooseSaveToAFile(program.pid())) << "the program's window never came";
     // A first picture shows the option chosen, and has the picture reader and the writer

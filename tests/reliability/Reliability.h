@@ -3,7 +3,6 @@
 // What the reliability tests share: run sizes and seeds that the long runs can raise, the
 // resident size of a process, pictures and texts made from a seed, and the event loop kept
 // running while the program works.
-#include <QBuffer>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -13,6 +12,7 @@
 #include <QImage>
 #include <QString>
 
+#include "tests/kit/PictureMaker.h"
 #include "tests/support/EventLoop.h"
 
 #include <gtest/gtest.h>
@@ -70,14 +70,6 @@ inline long liveResidentKiB() {
 inline long heapInUseKiB() {
     const struct mallinfo2 info = ::mallinfo2();
     return long((info.uordblks + info.hblkhd) / 1024);
-}
-
-inline QByteArray encoded(const QImage& image, const char* format = "PNG", int quality = -1) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, quality);
-    return bytes;
 }
 
 // A picture of random pixels: no two differ in one place only, and none compresses away.

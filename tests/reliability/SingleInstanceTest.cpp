@@ -1,10 +1,10 @@
 // One instance per user, started as a user would start it twice: from the desktop and from
 // a shell (another runtime folder, or none), from the same folder or another, one after the
 // other or all at once. The one that runs captures each copy once.
+#include "tests/kit/ProgramRun.h"
+#include "tests/kit/Xclip.h"
 #include "tests/reliability/Reliability.h"
-#include "tests/reliability/RunningProgram.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/Xclip.h"
 
 #include <QProcess>
 
@@ -35,7 +35,7 @@ private:
 
 // The environment of one start: its runtime folder ("" for none) and its temporary folder.
 QProcessEnvironment startedWith(const QString& runtime, const QString& tmp) {
-    QProcessEnvironment env = environment(runtime);
+    QProcessEnvironment env = programEnvironment(runtime);
     env.insert(QStringLiteral("TMPDIR"), tmp);
     return env;
 }
@@ -80,12 +80,12 @@ TEST_P(SecondInstance, EndsAtOnceAndTheFirstCapturesEachCopyOnce) {
     const SecondStart& s = GetParam();
     TempDir dir, otherDir;
     Surroundings around;
-    Program first(dir.path(), startedWith(around.runtime(1), around.tmp(1)));
+    ProgramRun first(dir.path(), startedWith(around.runtime(1), around.tmp(1)));
     ASSERT_TRUE(first.started());
 
-    Program second(s.otherFolder ? otherDir.path() : dir.path(),
-                   startedWith(s.noRuntime ? QString() : around.runtime(2),
-                               s.otherTmp ? around.tmp(2) : around.tmp(1)));
+    ProgramRun second(s.otherFolder ? otherDir.path() : dir.path(),
+                      startedWith(s.noRuntime ? QString() : around.runtime(2),
+                                  s.otherTmp ? around.tmp(2) : around.tmp(1)));
     ASSERT_TRUE(second.process().waitForFinished(15000)) << "the second start still runs";
     EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.process().exitCode(), 0);
@@ -108,10 +108,10 @@ INSTANTIATE_TEST_SUITE_P(Starts, SecondInstance, ::testing::ValuesIn(kSecondStar
 TEST(StartedAtOnce, OneRunsAndCapturesEachCopyOnce) {
     TempDir dir;
     Surroundings around;
-    std::vector<std::unique_ptr<Program>> starts;
+    std::vector<std::unique_ptr<ProgramRun>> starts;
     for (const QString& runtime : {around.runtime(1), around.runtime(2), QString()})
         starts.push_back(
-            std::make_unique<Program>(dir.path(), startedWith(runtime, around.tmp(1))));
+            std::make_unique<ProgramRun>(dir.path(), startedWith(runtime, around.tmp(1))));
     const auto running = [&] {
         int n = 0;
         for (const auto& p : starts)
@@ -137,14 +137,14 @@ TEST(AfterTheFirstRun, AKilledRunLeavesNothingInTheWay) {
     TempDir dir;
     Surroundings around;
     {
-        Program first(dir.path(), startedWith(around.runtime(1), around.tmp(1)));
+        ProgramRun first(dir.path(), startedWith(around.runtime(1), around.tmp(1)));
         ASSERT_TRUE(first.started());
         first.process().kill();
         ASSERT_TRUE(first.process().waitForFinished(5000));
     }
     // Made again by the next start once it has got past the instance check.
     ASSERT_TRUE(QFile::remove(dir.file(QStringLiteral("CPTX3162.ini"))));
-    Program next(dir.path(), startedWith(QString(), around.tmp(1)));
+    ProgramRun next(dir.path(), startedWith(QString(), around.tmp(1)));
     ASSERT_TRUE(next.started());
     const QByteArray expected = copyTexts(1);
     EXPECT_EQ(TempDir::readAll(dir.file(QStringLiteral("screen.TXT"))), expected);

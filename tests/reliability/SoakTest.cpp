@@ -4,8 +4,10 @@
 // numbered .BMP with its pixels, and memory stays flat. The test command runs a short
 // version; tools/soak sets CAPTORIX_SOAK_TEXTS and CAPTORIX_SOAK_BITMAPS for the long one.
 #include "host/posix/AppendRecord.h"
-#include "tests/reliability/MainWindowOnX11.h"
+#include "tests/kit/ProgramRun.h"
+#include "tests/reliability/Reliability.h"
 #include "tests/reliability/SoakInput.h"
+#include "tests/support/MainWindowOnX11.h"
 #include "tests/support/Sanitizers.h"
 
 #include <QCryptographicHash>
@@ -180,28 +182,13 @@ class SoakTheExecutable : public ::testing::Test {
 protected:
     TempDir dir;
     TempDir runtime;
-    QProcess program;
+    std::unique_ptr<ProgramRun> program;
 
     void SetUp() override {
-        const QString exe = dir.file(QStringLiteral("captorix"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(CAPTORIX_EXE), exe));
         QFile::setPermissions(runtime.path(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        // The per-user instance lock lives in the temporary folder: one of the test's own.
-        env.insert(QStringLiteral("TMPDIR"), runtime.path());
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(exe, {});
-        ASSERT_TRUE(program.waitForStarted(5000));
-        ASSERT_TRUE(runUntil([&] { return QFile::exists(dir.file("CPTX3162.ini")); }, 15000))
-            << "the program did not start";
-    }
-    void TearDown() override {
-        program.kill();
-        program.waitForFinished(5000);
+        program = std::make_unique<ProgramRun>(dir.path(), programEnvironment(runtime.path()));
+        ASSERT_TRUE(program->started()) << "the program did not start";
     }
 };
 
@@ -211,13 +198,13 @@ TEST_F(SoakTheExecutable, EveryTextArrivesOnceAndExactlyAndMemoryStaysFlat) {
     long residentAfterWarmUp = -1;
     for (int i = 0; i < texts; ++i) {
         ASSERT_TRUE(checker.copyNext(i + 1, [](const QByteArray& text) { return copied(text); }));
-        ASSERT_EQ(program.state(), QProcess::Running);
+        ASSERT_TRUE(program->running());
         if (i + 1 == kWarmUp)
-            residentAfterWarmUp = residentKiB(pid_t(program.processId()));
+            residentAfterWarmUp = residentKiB(program->pid());
     }
     checker.expectWholeFile();
     if (residentAfterWarmUp > 0) {
-        const long residentAtEnd = residentKiB(pid_t(program.processId()));
+        const long residentAtEnd = residentKiB(program->pid());
         std::cout << "resident size of the program after " << kWarmUp
                   << " captures: " << residentAfterWarmUp << " KiB, after " << texts << ": "
                   << residentAtEnd << " KiB" << std::endl;

@@ -3,11 +3,12 @@
 // run. The program in its real main window on the real X11 clipboard (and, for printing, the
 // real spooler that the test command sets up). Neither stalls it for longer than one
 // clipboard read timeout, neither leads to a message or a file, and the next capture works.
-#include "tests/reliability/MainWindowOnX11.h"
+#include "tests/reliability/Reliability.h"
+#include "tests/support/MainWindowOnX11.h"
 
 #include "capture/Form2.h"
 #include "host/qt/QtWindowPrinter.h"
-#include "tests/support/XcbOwner.h"
+#include "tests/kit/SelectionOwner.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,8 +50,8 @@ private:
 
 struct StalledCase {
     const char* name;
-    std::vector<XcbOwner::Offer> offers;
-    XcbOwner::Behaviour behaviour;
+    std::vector<SelectionOwner::Offer> offers;
+    SelectionOwner::Behaviour behaviour;
     int nextBitmapNumber; // a picture that could not be taken has used up its number
 };
 
@@ -64,25 +65,25 @@ const QByteArray kSomePng = "\x89PNG never sent";
 const StalledCase kStalledOwners[] = {
     {"AnnouncesTextAndNeverAnswers",
      {{"UTF8_STRING", "never sent"}},
-     XcbOwner::Behaviour::ListOnly,
+     SelectionOwner::Behaviour::ListOnly,
      1},
     {"AnnouncesAPictureAndNeverAnswers",
      {{"image/png", kSomePng}},
-     XcbOwner::Behaviour::ListOnly,
+     SelectionOwner::Behaviour::ListOnly,
      2},
     {"AnnouncesTextAndAPictureAndNeverAnswers",
      {{"UTF8_STRING", "never sent"}, {"image/png", kSomePng}},
-     XcbOwner::Behaviour::ListOnly,
+     SelectionOwner::Behaviour::ListOnly,
      2},
     {"NeverAnswersEvenForItsTargets",
      {{"UTF8_STRING", "never sent"}, {"image/png", kSomePng}},
-     XcbOwner::Behaviour::Ignore,
+     SelectionOwner::Behaviour::Ignore,
      1},
     // Each piece comes just within the patience for one piece: the transfer as a whole
     // must not hold the window for longer than the read timeout either.
     {"TricklesItsTextOneByteAtATime",
      {{"UTF8_STRING", "trickled one byte at a time"}},
-     XcbOwner::Behaviour::Trickle,
+     SelectionOwner::Behaviour::Trickle,
      1},
 };
 
@@ -93,7 +94,7 @@ TEST_P(StalledOwner, StallsTheWindowOneReadTimeoutAtMostWritesNothingAndTheNextC
     saveBitmaps();
     {
         StallMeter stalls;
-        XcbOwner owner(c.offers, c.behaviour);
+        SelectionOwner owner(c.offers, c.behaviour);
         ASSERT_TRUE(owner.owns());
         // The program gives up on it and empties the clipboard.
         ASSERT_TRUE(runUntil([&] { return !owner.stillOwns(); }, 15000))
@@ -101,8 +102,8 @@ TEST_P(StalledOwner, StallsTheWindowOneReadTimeoutAtMostWritesNothingAndTheNextC
         runFor(500);
         EXPECT_LT(stalls.longestMs(), kReadTimeoutMs + kSlackMs)
             << "the window did not answer for " << stalls.longestMs() << " ms";
-        if (c.behaviour == XcbOwner::Behaviour::ListOnly ||
-            c.behaviour == XcbOwner::Behaviour::Trickle) {
+        if (c.behaviour == SelectionOwner::Behaviour::ListOnly ||
+            c.behaviour == SelectionOwner::Behaviour::Trickle) {
             EXPECT_GE(owner.dataRequests(), 1) << "the program never asked for the data";
         }
     }

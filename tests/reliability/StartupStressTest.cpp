@@ -7,13 +7,14 @@
 // with its reason on standard error; an end by a signal is a fault, and its core file is kept and
 // named. And the display gone between the program's own look at it and Qt's connection, made to
 // happen every time.
-#include "tests/reliability/RunningProgram.h"
-#include "tests/support/CoreDumps.h"
+#include "tests/kit/CoreDumps.h"
+#include "tests/kit/ProgramRun.h"
+#include "tests/kit/ProgramWindows.h"
+#include "tests/kit/Xclip.h"
+#include "tests/reliability/Reliability.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/Sanitizers.h"
-#include "tests/support/ShownWindows.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/Xclip.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -233,7 +234,7 @@ private:
         }
 
         m_displayName = m_display->name();
-        QProcessEnvironment env = environment(runtime);
+        QProcessEnvironment env = programEnvironment(runtime);
         env.insert(QStringLiteral("DISPLAY"), m_displayName);
         // A new user's desktop: nothing configured, no accessibility bus.
         for (const char* name :
@@ -247,7 +248,10 @@ private:
         // the terminal.
         env.insert(QStringLiteral("LIBC_FATAL_STDERR_"), QStringLiteral("1"));
         m_working = working;
-        m_program = std::make_unique<Program>(program, env, Launch{working, true, true});
+        m_program = std::make_unique<ProgramRun>(program, env,
+                                                 Launch{.workingFolder = working,
+                                                        .output = Launch::Output::ErrorsKept,
+                                                        .allowCore = true});
         if (!m_program->running())
             return abnormal("it could not be started");
         m_sinceStart.start();
@@ -386,7 +390,7 @@ private:
     int m_displaysReplaced = 0;
     std::unique_ptr<PrivateDisplay> m_display = std::make_unique<PrivateDisplay>();
     std::unique_ptr<XclipCopy> m_clipboard;
-    std::unique_ptr<Program> m_program;
+    std::unique_ptr<ProgramRun> m_program;
     QElapsedTimer m_sinceCreated, m_sinceStart, m_sinceLook, m_sinceEnd;
 };
 
@@ -637,9 +641,12 @@ TEST(StartupStress, ADisplayThatGoesWhileQtOpensItEndsTheStartWithAReason) {
         QTemporaryDir working(QStringLiteral(CAPTORIX_KEEP_DIR "/display-gone-XXXXXX"));
         QFile::setPermissions(runtime.path(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment env = environment(runtime.path());
+        QProcessEnvironment env = programEnvironment(runtime.path());
         env.insert(QStringLiteral("DISPLAY"), display.name());
-        Program program(dir.path(), env, Launch{working.path(), true, true});
+        ProgramRun program(dir.path(), env,
+                           Launch{.workingFolder = working.path(),
+                                  .output = Launch::Output::ErrorsKept,
+                                  .allowCore = true});
         ASSERT_TRUE(program.process().waitForFinished(30000)) << "it neither started nor ended";
         ASSERT_TRUE(display.servedOne()) << "the program did not look at the display first";
         if (afterSetup) {

@@ -2,12 +2,12 @@
 // being held, so it is captured; a text that has to be held whole to be compared (as long as
 // the remembered one) and does not fit is a capture that cannot be taken — nothing written,
 // nothing said, the program goes on, and the next capture works.
+#include "tests/kit/ProgramRun.h"
 #include "tests/reliability/Reliability.h"
-#include "tests/reliability/RunningProgram.h"
 
+#include "tests/kit/Xclip.h"
 #include "tests/support/Sanitizers.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/Xclip.h"
 
 #include <QThread>
 
@@ -45,7 +45,7 @@ TEST(TextUnderAMemoryLimit, ATextThatCannotBeHeldIsNotCapturedAndTheProgramGoesO
                         "reserves terabytes of it for itself";
     TempDir dir, runtime;
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    Program program(dir.path(), environment(runtime.path()));
+    ProgramRun program(dir.path(), programEnvironment(runtime.path()));
     ASSERT_TRUE(program.started());
     const QString textFile = dir.file(QStringLiteral("screen.TXT"));
 

@@ -2,10 +2,12 @@
 
 // The real main window on the real X11 clipboard with real files in a temporary program
 // folder; only the questions and dialogs are scripted (and the printer, unless a test
-// brings one).
+// brings one). Copies are made like another program's.
 #include "app/shared/Settings.h"
 #include "app/startfrm.h"
 #include "host/x11/X11Clipboard.h"
+#include "tests/kit/PictureMaker.h"
+#include "tests/kit/Xclip.h"
 #include "tests/support/ScriptedHost.h"
 
 #include <QRadioButton>
@@ -39,3 +41,12 @@ protected:
     QString textFile() const { return dir.file(QStringLiteral("screen.TXT")); }
     QString bitmap(int n) const { return dir.file(QStringLiteral("screen%1.BMP").arg(n)); }
 };
+
+// Copies like another program; whether the program took it off the clipboard in time.
+inline bool copied(const QByteArray& data, const QString& target = {}, int timeoutMs = 15000) {
+    XclipCopy xclip(data, target);
+    return xclip.waitReleased(timeoutMs);
+}
+inline bool copiedPicture(const QImage& image, int timeoutMs = 15000) {
+    return copied(encoded(image), QStringLiteral("image/png"), timeoutMs);
+}

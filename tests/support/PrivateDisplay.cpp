@@ -1,5 +1,7 @@
 #include "tests/support/PrivateDisplay.h"
 
+#include "tests/kit/ProgramRun.h"
+
 PrivateDisplay::PrivateDisplay() {
     // With -displayfd the server writes the number it took, once it listens, to the
     // descriptor named: here its standard output. With -nopn a number where it cannot
@@ -13,14 +15,8 @@ PrivateDisplay::PrivateDisplay() {
 }
 
 PrivateDisplay::~PrivateDisplay() {
-    if (m_server.state() == QProcess::NotRunning)
-        return;
     // Asked to end, it removes its lock and socket; killed, it leaves them behind.
-    m_server.terminate();
-    if (!m_server.waitForFinished(5000)) {
-        m_server.kill();
-        m_server.waitForFinished(2000);
-    }
+    endProcess(m_server, 5000);
 }
 
 bool PrivateDisplay::ready() {

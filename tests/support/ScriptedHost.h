@@ -2,14 +2,14 @@
 
 #include "host/BmpPictureFiles.h"
 #include "host/Host.h"
-#include "host/fake/FailingFiles.h"
-#include "host/fake/FakeClipboard.h"
-#include "host/fake/FakeFileDialog.h"
-#include "host/fake/FakeHelpViewer.h"
-#include "host/fake/FakeMessageBox.h"
-#include "host/fake/FakePrinter.h"
-#include "host/fake/FakeProgram.h"
 #include "host/posix/PosixFiles.h"
+#include "tests/fakes/FailingFiles.h"
+#include "tests/fakes/FakeClipboard.h"
+#include "tests/fakes/FakeFileDialog.h"
+#include "tests/fakes/FakeHelpViewer.h"
+#include "tests/fakes/FakeMessageBox.h"
+#include "tests/fakes/FakePrinter.h"
+#include "tests/fakes/FakeProgram.h"
 #include "tests/support/TempDir.h"
 
 // Real files in a temporary program folder (with failures to inject), scripted dialogs

@@ -1,46 +1,37 @@
 #include "tests/support/WindowManager.h"
 
+#include "tests/kit/ProgramRun.h"
+#include "tests/kit/X11.h"
+
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QThread>
 
-#include <xcb/xcb.h>
-
 #include <cstdlib>
-#include <cstring>
 
 namespace window_manager {
 namespace {
 
-template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
+using x11::Reply;
 
 // One connection of its own for each question: the answers come straight from the server.
 struct Connection {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    ~Connection() { xcb_disconnect(c); }
-    bool ok() const { return !xcb_connection_has_error(c); }
-    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
-
-    xcb_atom_t atom(const char* name) const {
-        Reply<xcb_intern_atom_reply_t> reply(
-            xcb_intern_atom_reply(
-                c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr),
-            &std::free);
-        return reply ? reply->atom : XCB_NONE;
-    }
+    x11::Connection x;
+    xcb_connection_t* c = x.get();
+    bool ok() const { return x.ok(); }
+    xcb_window_t root() const { return x.root(); }
+    xcb_atom_t atom(const char* name) const { return x.atom(name); }
     QString name(xcb_atom_t atom) const {
-        Reply<xcb_get_atom_name_reply_t> reply(
-            xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr), &std::free);
+        const Reply<xcb_get_atom_name_reply_t> reply(
+            xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr));
         return reply ? QString::fromLatin1(xcb_get_atom_name_name(reply.get()),
                                            xcb_get_atom_name_name_length(reply.get()))
                      : QString();
     }
     Reply<xcb_get_property_reply_t> property(xcb_window_t window, const char* name) const {
-        return {xcb_get_property_reply(
-                    c,
-                    xcb_get_property(c, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
-                    nullptr),
-                &std::free};
+        return Reply<xcb_get_property_reply_t>(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+            nullptr));
     }
     std::vector<std::uint32_t> values(xcb_window_t window, const char* name) const {
         const auto reply = property(window, name);
@@ -116,7 +107,7 @@ bool managesNewWindows() {
     Connection x;
     if (!x.ok())
         return false;
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x.c)).data;
+    const xcb_screen_t* screen = &x.x.screen();
     const xcb_window_t probe = xcb_generate_id(x.c);
     xcb_create_window(x.c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
@@ -173,13 +164,8 @@ Session::Session() {
 }
 
 Session::~Session() {
-    if (!m_openbox || m_openbox->state() == QProcess::NotRunning)
-        return;
-    m_openbox->terminate();
-    if (!m_openbox->waitForFinished(5000)) {
-        m_openbox->kill();
-        m_openbox->waitForFinished(5000);
-    }
+    if (m_openbox)
+        endProcess(*m_openbox, 5000);
 }
 
 } // namespace window_manager

@@ -202,25 +202,6 @@ TEST_F(AboutBoxTest, IsATopmostFixedDialogWithoutWindowButtons) {
     EXPECT_TRUE(box.isVisible());
 }
 
-TEST(CentredTwips, DropsTheRemainderOfTheHalving) {
-    const struct {
-        QSize screen;
-        QSize box;
-        QPoint at;
-    } cases[] = {
-        {{28800, 16200}, {6930, 4380}, {10935, 5910}},
-        {{12000, 9000}, {6930, 4380}, {2535, 2310}},
-        {{12001, 9001}, {6930, 4380}, {2535, 2310}}, // 5071 \ 2, 4621 \ 2
-        {{6930, 4380}, {6930, 4380}, {0, 0}},
-        // A screen smaller than the box: a negative position, as it comes.
-        {{6000, 3000}, {6930, 4380}, {-465, -690}},
-        {{6001, 3001}, {6930, 4380}, {-464, -689}}, // -929 \ 2, -1379 \ 2
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(centring::aboutBoxAt(c.screen, c.box), c.at)
-            << c.screen.width() << "x" << c.screen.height();
-}
-
 TEST_F(AboutBoxTest, IsCentredOnTheScreenWhenLoaded) {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QPoint twips =

@@ -254,23 +254,6 @@ TEST_F(PrintBitmap, WithoutABitmapOnlyTheTimersAreSet) {
     EXPECT_FALSE(watchdogOn());
 }
 
-TEST(PrintWindow, IsBorderlessMaximisedAndCreatedHiddenWithTheWatchdogOff) {
-    Form2 window;
-    EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
-    EXPECT_TRUE(window.windowFlags().testFlag(Qt::Window));
-    EXPECT_EQ(window.windowTitle(), QStringLiteral(" "));
-    EXPECT_TRUE(window.windowState().testFlag(Qt::WindowMaximized));
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_TRUE(window.autoFillBackground());
-    EXPECT_EQ(window.backgroundRole(), QPalette::Window);
-    EXPECT_EQ(window.Timer1.interval(), 10000);
-    EXPECT_FALSE(window.Timer1.isActive());
-    ASSERT_NE(window.Picture1, nullptr);
-    EXPECT_EQ(window.Picture1->parentWidget(), &window);
-    EXPECT_EQ(window.Picture1->pos(), QPoint(0, 0));
-    EXPECT_EQ(window.Picture1->frameShape(), QFrame::NoFrame);
-}
-
 // The print routine as the poll tick calls it, with the text and bitmap steps around it.
 class PrintTick : public ::testing::Test, protected ScriptedHost {
 protected:

@@ -1,5 +1,6 @@
 // When ticks run: at once for a new owner while the poll timer runs, never while it is paused
-// or while a tick runs, and with no wake-ups while nothing owns the clipboard.
+// or while a tick runs, and with no wake-ups while nothing owns the clipboard. What a tick
+// runs: its steps in order for each option and content, past the clipboard's failures.
 #include "capture/ClipboardWatcher.h"
 #include "app/shared/Settings.h"
 #include "capture/BitmapPrint.h"
@@ -11,6 +12,7 @@
 #include "tests/support/EventLoop.h"
 #include "tests/support/FakeView.h"
 #include "tests/support/ScriptedHost.h"
+#include "tests/unit/TickFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +141,93 @@ TEST_F(Watcher, ClipboardsThatCannotFollowTheirOwnerArePolledAlways) {
     clipboard.follows = false;
     watcher.tick();
     EXPECT_TRUE(Timer1.firing());
+}
+
+TEST_F(Tick, RunsItsStepsInOrderForEachOptionAndContent) {
+    struct Case {
+        const char* name;
+        OutputOption option;
+        bool text;
+        bool picture;
+        QStringList log;
+    };
+    const Case cases[] = {
+        {"empty, print", OutputOption::PrintToPrinter, false, false, {"has 1", "print", "clear"}},
+        {"empty, save", OutputOption::SaveToFile, false, false, {"has 1", "has 2", "clear"}},
+        {"empty, both",
+         OutputOption::BothPrintAndSave,
+         false,
+         false,
+         {"has 1", "has 2", "print", "clear"}},
+        {"text, print",
+         OutputOption::PrintToPrinter,
+         true,
+         false,
+         {"has 1", "text", "print", "clear"}},
+        {"text, save", OutputOption::SaveToFile, true, false, {"has 1", "text", "has 2", "clear"}},
+        {"bitmap, print", OutputOption::PrintToPrinter, false, true, {"has 1", "print", "clear"}},
+        {"bitmap, save",
+         OutputOption::SaveToFile,
+         false,
+         true,
+         {"has 1", "has 2", "save", "clear"}},
+        {"text and bitmap, both",
+         OutputOption::BothPrintAndSave,
+         true,
+         true,
+         {"has 1", "text", "has 2", "save", "print", "clear"}},
+    };
+    int texts = 0;
+    for (const Case& c : cases) {
+        clipboard.log.clear();
+        view.option = c.option;
+        if (c.text)
+            clipboard.setText(QByteArray("capture ") + c.name);
+        if (c.picture)
+            clipboard.setPicture(bitmap());
+        watcher.tick();
+        EXPECT_EQ(clipboard.log, c.log) << c.name;
+        EXPECT_TRUE(clipboard.empty()) << c.name;
+        texts += c.text;
+    }
+    EXPECT_EQ(captured().count("\r\n"), texts);
+    EXPECT_TRUE(Timer1.isActive());
+}
+
+TEST_F(Tick, IgnoresEachClipboardFailureAndGoesOnWithTheNextStep) {
+    struct Case {
+        const char* failing;
+        QStringList log;
+        bool written;
+    };
+    const Case cases[] = {
+        {"has 1", {"has 1", "has 2", "save", "print", "clear"}, false},
+        {"text", {"has 1", "text", "has 2", "save", "print", "clear"}, false},
+        {"has 2", {"has 1", "text", "has 2", "print", "clear"}, true},
+        {"clear", {"has 1", "text", "has 2", "save", "print", "clear"}, true},
+    };
+    view.option = OutputOption::BothPrintAndSave;
+    for (const Case& c : cases) {
+        QFile::remove(settings.textCaptureFile);
+        Text1.remember("Text1");
+        clipboard.log.clear();
+        clipboard.failing = {QString::fromLatin1(c.failing)};
+        clipboard.setText("some text");
+        clipboard.setPicture(bitmap());
+        watcher.tick();
+        EXPECT_EQ(clipboard.log, c.log) << c.failing;
+        EXPECT_EQ(captured(), c.written ? QByteArray("some text\r\n") : QByteArray()) << c.failing;
+        EXPECT_TRUE(boxes.shown.isEmpty()) << c.failing;
+    }
+}
+
+TEST_F(Tick, ABitmapSaveThatEndsTheTickLeavesPrintingAndTheClipboardAlone) {
+    view.option = OutputOption::BothPrintAndSave;
+    saveResult = TickStep::TickEnded;
+    clipboard.setPicture(bitmap());
+    watcher.tick();
+    EXPECT_EQ(clipboard.log, QStringList({"has 1", "has 2", "save"}));
+    EXPECT_FALSE(clipboard.empty());
 }
 
 } // namespace

@@ -1,5 +1,3 @@
-#include "app/MenuItemAccessible.h"
-#include "app/shared/Centring.h"
 #include "app/shared/Settings.h"
 #include "app/startfrm.h"
 #include "host/PathBytes.h"
@@ -276,20 +274,6 @@ TEST_F(MainWindow, TicksWaitForTheStartUpToFinish) {
     EXPECT_EQ(TempDir::readAll(dir.file("screen.TXT")), QByteArray("in time\r\n"));
 }
 
-TEST_F(MainWindow, CentresByTheFormulaAlsoOnAScreenSmallerThanTheWindow) {
-    struct Case {
-        QSize screen, window;
-        QPoint expected;
-    };
-    const Case cases[] = {
-        {{1920, 1080}, {230, 310}, {845, 385}},
-        {{1921, 1081}, {230, 310}, {846, 386}}, // the half is passed on and rounded
-        {{200, 150}, {230, 310}, {-15, -80}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(centring::mainWindowAt(c.screen, c.window), c.expected);
-}
-
 TEST_F(MainWindow, ExitCloseMinimizeAndKeys) {
     ASSERT_TRUE(window.startfrm_Load());
     window.ready->click();
@@ -391,19 +375,6 @@ TEST_F(MainWindow, AssistiveTechnologyReadsTheNamesAPersonSees) {
     item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     ASSERT_EQ(dialogs.requests.size(), 1);
     EXPECT_EQ(dialogs.requests[0].title, "Delete Single .txt File");
-}
-
-TEST(MenuCaption, ReadsWithoutItsAccessLetterMarks) {
-    const std::pair<QString, QString> cases[] = {
-        {"&Delete  Single .&TXT File", "Delete  Single .TXT File"},
-        {"E&xit", "Exit"},
-        {"Fish && Chips", "Fish & Chips"},
-        {"&&&Go", "&Go"},
-        {"end&", "end"},
-        {"", ""},
-    };
-    for (const auto& [caption, read] : cases)
-        EXPECT_EQ(MenuItemAccessible::readCaption(caption), read) << caption.toStdString();
 }
 
 } // namespace

@@ -1,13 +1,10 @@
+// Texts captured into the text capture file through a tick: each new text appended once with
+// CR LF, the poll timer paused while the file is open, and a failed append asked about, losing
+// nothing and leaving the file as it was.
 #include "capture/TextCapture.h"
-#include "app/shared/Settings.h"
-#include "capture/CaptureView.h"
-#include "capture/ClipboardWatcher.h"
-#include "capture/PollTimer.h"
-#include "capture/RememberedText.h"
-#include "tests/support/FakeView.h"
 #include "tests/support/FileSizeLimit.h"
-#include "tests/support/ScriptedHost.h"
 #include "tests/support/TempDir.h"
+#include "tests/unit/TickFixture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,133 +18,6 @@ using host::ErrorNumber;
 
 const QString kQuestion = QStringLiteral(
     "Cannot find the path for .txt file or cannot open the text file!  Do you want to retry?");
-
-class Tick : public ::testing::Test, protected ScriptedHost {
-protected:
-    Settings settings{files, ProgramPaths::fromReportedFolder(dir.path())};
-    FakeView view;
-    RememberedText Text1;
-    PollTimer Timer1;
-    int chooseCalls = 0;
-    // The naming dialog: true when a file was chosen in it.
-    std::function<bool()> onChoose;
-    TickStep saveResult = TickStep::Continue;
-
-    TextCapture text{host, settings, view, Text1, Timer1, [this] {
-                         ++chooseCalls;
-                         return onChoose && onChoose();
-                     }};
-    ClipboardWatcher watcher{clipboard, view, Timer1,
-                             ClipboardWatcher::Steps{[this] { return text.run(); },
-                                                     [this] {
-                                                         clipboard.log << QStringLiteral("save");
-                                                         return saveResult;
-                                                     },
-                                                     [this] {
-                                                         clipboard.log << QStringLiteral("print");
-                                                         return TickStep::Continue;
-                                                     }}};
-
-    void SetUp() override {
-        settings.textCaptureFile = dir.file(QStringLiteral("screen.TXT"));
-        Timer1.setInterval(200);
-        Timer1.start();
-        watcher.begin();
-    }
-    QByteArray captured() const { return TempDir::readAll(settings.textCaptureFile); }
-    QImage bitmap() const {
-        QImage image(4, 4, QImage::Format_RGB32);
-        image.fill(Qt::red);
-        return image;
-    }
-};
-
-TEST_F(Tick, RunsItsStepsInOrderForEachOptionAndContent) {
-    struct Case {
-        const char* name;
-        OutputOption option;
-        bool text;
-        bool picture;
-        QStringList log;
-    };
-    const Case cases[] = {
-        {"empty, print", OutputOption::PrintToPrinter, false, false, {"has 1", "print", "clear"}},
-        {"empty, save", OutputOption::SaveToFile, false, false, {"has 1", "has 2", "clear"}},
-        {"empty, both",
-         OutputOption::BothPrintAndSave,
-         false,
-         false,
-         {"has 1", "has 2", "print", "clear"}},
-        {"text, print",
-         OutputOption::PrintToPrinter,
-         true,
-         false,
-         {"has 1", "text", "print", "clear"}},
-        {"text, save", OutputOption::SaveToFile, true, false, {"has 1", "text", "has 2", "clear"}},
-        {"bitmap, print", OutputOption::PrintToPrinter, false, true, {"has 1", "print", "clear"}},
-        {"bitmap, save",
-         OutputOption::SaveToFile,
-         false,
-         true,
-         {"has 1", "has 2", "save", "clear"}},
-        {"text and bitmap, both",
-         OutputOption::BothPrintAndSave,
-         true,
-         true,
-         {"has 1", "text", "has 2", "save", "print", "clear"}},
-    };
-    int texts = 0;
-    for (const Case& c : cases) {
-        clipboard.log.clear();
-        view.option = c.option;
-        if (c.text)
-            clipboard.setText(QByteArray("capture ") + c.name);
-        if (c.picture)
-            clipboard.setPicture(bitmap());
-        watcher.tick();
-        EXPECT_EQ(clipboard.log, c.log) << c.name;
-        EXPECT_TRUE(clipboard.empty()) << c.name;
-        texts += c.text;
-    }
-    EXPECT_EQ(captured().count("\r\n"), texts);
-    EXPECT_TRUE(Timer1.isActive());
-}
-
-TEST_F(Tick, IgnoresEachClipboardFailureAndGoesOnWithTheNextStep) {
-    struct Case {
-        const char* failing;
-        QStringList log;
-        bool written;
-    };
-    const Case cases[] = {
-        {"has 1", {"has 1", "has 2", "save", "print", "clear"}, false},
-        {"text", {"has 1", "text", "has 2", "save", "print", "clear"}, false},
-        {"has 2", {"has 1", "text", "has 2", "print", "clear"}, true},
-        {"clear", {"has 1", "text", "has 2", "save", "print", "clear"}, true},
-    };
-    view.option = OutputOption::BothPrintAndSave;
-    for (const Case& c : cases) {
-        QFile::remove(settings.textCaptureFile);
-        Text1.remember("Text1");
-        clipboard.log.clear();
-        clipboard.failing = {QString::fromLatin1(c.failing)};
-        clipboard.setText("some text");
-        clipboard.setPicture(bitmap());
-        watcher.tick();
-        EXPECT_EQ(clipboard.log, c.log) << c.failing;
-        EXPECT_EQ(captured(), c.written ? QByteArray("some text\r\n") : QByteArray()) << c.failing;
-        EXPECT_TRUE(boxes.shown.isEmpty()) << c.failing;
-    }
-}
-
-TEST_F(Tick, ABitmapSaveThatEndsTheTickLeavesPrintingAndTheClipboardAlone) {
-    view.option = OutputOption::BothPrintAndSave;
-    saveResult = TickStep::TickEnded;
-    clipboard.setPicture(bitmap());
-    watcher.tick();
-    EXPECT_EQ(clipboard.log, QStringList({"has 1", "has 2", "save"}));
-    EXPECT_FALSE(clipboard.empty());
-}
 
 TEST_F(Tick, AppendsEachNewTextOnceWithCrLf) {
     struct Copy {

@@ -1,9 +1,0 @@
-#include "host/fake/FakeHelpViewer.h"
-
-namespace host {
-
-void FakeHelpViewer::show(const HelpRequest& request) {
-    requests.append(request);
-}
-
-} // namespace host

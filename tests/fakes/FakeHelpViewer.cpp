@@ -1,0 +1,9 @@
+#include "tests/fakes/FakeHelpViewer.h"
+
+namespace host {
+
+void FakeHelpViewer::show(const HelpRequest& request) {
+    requests.append(request);
+}
+
+} // namespace host

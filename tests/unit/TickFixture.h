@@ -1,0 +1,58 @@
+#pragma once
+
+// A tick of the clipboard watcher with the real text capture, real files and scripted
+// dialogs; the bitmap steps are only recorded in the clipboard's log ("save", "print").
+#include "app/shared/Settings.h"
+#include "capture/CaptureView.h"
+#include "capture/ClipboardWatcher.h"
+#include "capture/PollTimer.h"
+#include "capture/RememberedText.h"
+#include "capture/TextCapture.h"
+#include "tests/support/FakeView.h"
+#include "tests/support/ScriptedHost.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+class Tick : public ::testing::Test, protected ScriptedHost {
+protected:
+    Settings settings{files, ProgramPaths::fromReportedFolder(dir.path())};
+    FakeView view;
+    RememberedText Text1;
+    PollTimer Timer1;
+    int chooseCalls = 0;
+    // The naming dialog: true when a file was chosen in it.
+    std::function<bool()> onChoose;
+    TickStep saveResult = TickStep::Continue;
+
+    TextCapture text{host, settings, view, Text1, Timer1, [this] {
+                         ++chooseCalls;
+                         return onChoose && onChoose();
+                     }};
+    ClipboardWatcher watcher{clipboard, view, Timer1,
+                             ClipboardWatcher::Steps{[this] { return text.run(); },
+                                                     [this] {
+                                                         clipboard.log << QStringLiteral("save");
+                                                         return saveResult;
+                                                     },
+                                                     [this] {
+                                                         clipboard.log << QStringLiteral("print");
+                                                         return TickStep::Continue;
+                                                     }}};
+
+    void SetUp() override {
+        settings.textCaptureFile = dir.file(QStringLiteral("screen.TXT"));
+        Timer1.setInterval(200);
+        Timer1.start();
+        watcher.begin();
+    }
+    QByteArray captured() const { return TempDir::readAll(settings.textCaptureFile); }
+    QImage bitmap() const {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        return image;
+    }
+};
