@@ -1,6 +1,7 @@
 #include "capture/BitmapPrint.h"
 #include "app/shared/Settings.h"
 #include "capture/BitmapSave.h"
+#include "capture/CaptureEngine.h"
 #include "capture/ClipboardWatcher.h"
 #include "capture/Form2.h"
 #include "capture/PollTimer.h"
@@ -261,18 +262,17 @@ protected:
     FakeView view;
     RememberedText Text1;
     PollTimer Timer1;
-    TextCapture text{host, settings, view, Text1, Timer1, [] {
-                         return false;
-                     }};
-    BitmapSave save{host, settings, view, [] {
-                    }};
-    BitmapPrint print{host, view, Timer1};
-    ClipboardWatcher watcher{clipboard, view, Timer1,
-                             ClipboardWatcher::Steps{[this] { return text.run(); },
-                                                     [this] { return save.run(); },
-                                                     [this] {
-                                                         return print.run();
-                                                     }}};
+    // The engine the main window owns, with the naming commands scripted.
+    CaptureEngine engine{host,
+                         settings,
+                         view,
+                         Timer1,
+                         Text1,
+                         CaptureEngine::Commands{[] { return false; },
+                                                 [] {
+                                                 }}};
+    ClipboardWatcher& watcher = engine.watcher();
+    BitmapPrint& print = engine.printing();
 
     void SetUp() override {
         settings.bitmapBaseName = dir.file(QStringLiteral("screen"));

@@ -5,6 +5,7 @@
 #include "app/shared/Settings.h"
 #include "capture/BitmapPrint.h"
 #include "capture/BitmapSave.h"
+#include "capture/CaptureEngine.h"
 #include "capture/Form2.h"
 #include "capture/PollTimer.h"
 #include "capture/RememberedText.h"
@@ -25,20 +26,21 @@ protected:
     RememberedText Text1;
     PollTimer Timer1;
     std::function<void()> onChoose;
-    TextCapture text{host, settings, view, Text1, Timer1, [this] {
-                         if (onChoose)
-                             onChoose();
-                         return false;
-                     }};
-    BitmapSave save{host, settings, view, [] {
-                    }};
-    BitmapPrint print{host, view, Timer1};
-    ClipboardWatcher watcher{clipboard, view, Timer1,
-                             ClipboardWatcher::Steps{[this] { return text.run(); },
-                                                     [this] { return save.run(); },
-                                                     [this] {
-                                                         return print.run();
-                                                     }}};
+    // The engine the main window owns, with the naming commands scripted.
+    CaptureEngine engine{host,
+                         settings,
+                         view,
+                         Timer1,
+                         Text1,
+                         CaptureEngine::Commands{[this] {
+                                                     if (onChoose)
+                                                         onChoose();
+                                                     return false;
+                                                 },
+                                                 [] {
+                                                 }}};
+    ClipboardWatcher& watcher = engine.watcher();
+    BitmapPrint& print = engine.printing();
 
     void SetUp() override {
         clipboard.follows = true;
