@@ -290,7 +290,9 @@ protected:
         if (!spooler.present())
             GTEST_SKIP() << kNeedsSpooler;
         ASSERT_TRUE(clipboard) << "no X display";
-        ASSERT_EQ(QPrinterInfo::defaultPrinter().printerName(), spooler.queue)
+        // A spooler busy with other tests' jobs may be slow to answer at first.
+        ASSERT_TRUE(runUntil(
+            [&] { return QPrinterInfo::defaultPrinter().printerName() == spooler.queue; }, 20000))
             << "the test queue is not the default printer";
         // It is this run's default only: the machine's stays as it was.
         EXPECT_FALSE(spooler.machineDefault().endsWith(": " + spooler.queue.toUtf8()))

@@ -194,7 +194,10 @@ protected:
             GTEST_SKIP() << "needs the CUPS PDF queue that tools/test sets up as root "
                             "(CAPTORIX_TEST_PRINTER and CAPTORIX_TEST_PDF_DIR are not set)";
         MainWindowOnX11::SetUp();
-        ASSERT_EQ(QPrinterInfo::defaultPrinter().printerName(), spooler.queue);
+        // A spooler busy with other tests' jobs may be slow to answer at first.
+        ASSERT_TRUE(runUntil(
+            [&] { return QPrinterInfo::defaultPrinter().printerName() == spooler.queue; }, 20000))
+            << "the test queue is not the default printer";
     }
 };
 
