@@ -5,15 +5,14 @@
 #include "host/Clipboard.h"
 #include "host/HostError.h"
 
+#include <QImage>
+
 ClipboardWatcher::ClipboardWatcher(host::Clipboard& clipboard, CaptureView& view,
                                    PollTimer& pollTimer, Steps steps)
     : m_clipboard(clipboard), m_view(view), m_pollTimer(pollTimer), m_steps(std::move(steps)) {
     m_soon.setSingleShot(true);
     m_soon.setInterval(0);
-    QObject::connect(&m_soon, &QTimer::timeout, [this] {
-        if (!waitsForThePoll())
-            tick();
-    });
+    QObject::connect(&m_soon, &QTimer::timeout, [this] { tick(); });
     QObject::connect(&m_pollTimer, &PollTimer::started, [this] { pollTimerStarted(); });
     m_clipboard.onNewOwner([this] { newOwner(); });
 }
@@ -21,6 +20,8 @@ ClipboardWatcher::ClipboardWatcher(host::Clipboard& clipboard, CaptureView& view
 void ClipboardWatcher::begin() {
     m_begun = true;
     settle();
+    if (m_clipboard.followsOwner() && m_clipboard.owned() && m_pollTimer.isActive())
+        tickSoon();
 }
 
 void ClipboardWatcher::tick() {
@@ -42,18 +43,13 @@ void ClipboardWatcher::newOwner() {
         return;
     }
     if (!m_pollTimer.isActive())
-        return; // paused: its first tick once it runs again takes the new owner
-    if (!waitsForThePoll())
-        run();
+        return; // paused: its first tick once it runs again takes the copy
+    run();
 }
 
 void ClipboardWatcher::optionChanged() {
     if (m_begun && !m_inTick && m_pollTimer.isActive() && !m_pollTimer.needed())
         tickSoon();
-}
-
-bool ClipboardWatcher::waitsForThePoll() {
-    return m_quiet && m_clipboard.ownerRetook();
 }
 
 void ClipboardWatcher::tickSoon() {
@@ -66,25 +62,32 @@ void ClipboardWatcher::run() {
         bool& flag;
         ~Leave() { flag = false; }
     } leave{m_inTick};
-    const bool met = m_clipboard.owned();
     m_clipboard.beginRound();
-    const bool found = poll();
-    m_quiet = met && !found;
+    poll();
+    // No decoded picture is kept once it has been saved and printed: the next one may be
+    // far away, and a large one holds hundreds of megabytes.
+    m_view.setPicture(QImage());
     leave.flag = false;
 
     settle();
-    if (m_again) {
+    // The copies that came meanwhile, one tick each, in order.
+    const bool more = m_clipboard.followsOwner() && m_clipboard.owned();
+    if (m_again || more) {
         m_again = false;
         if (m_pollTimer.isActive())
             tickSoon();
     }
 }
 
-bool ClipboardWatcher::poll() {
+void ClipboardWatcher::poll() {
     const TickStep text = m_steps.takeText ? m_steps.takeText() : TickStep::Continue;
     if (text == TickStep::TickEnded)
-        return true;
-    bool found = text == TickStep::Captured;
+        return;
+    if (text == TickStep::Refused) {
+        m_clipboard.release();
+        return;
+    }
+    bool captured = text == TickStep::Captured;
 
     const OutputOption option = m_view.outputOption();
     if (savesBitmaps(option) && m_steps.saveBitmap) {
@@ -93,19 +96,28 @@ bool ClipboardWatcher::poll() {
             offered = m_clipboard.hasFormat(host::ClipFormat::Bitmap);
         } catch (const host::HostError&) {
         }
-        found = found || offered;
-        if (offered && m_steps.saveBitmap() == TickStep::TickEnded)
-            return true;
+        if (offered) {
+            const TickStep saved = m_steps.saveBitmap();
+            if (saved == TickStep::TickEnded)
+                return;
+            captured = captured || saved == TickStep::Captured;
+        }
     }
-    if (printsBitmaps(option) && m_steps.printBitmap &&
-        m_steps.printBitmap() == TickStep::TickEnded)
-        return true;
+    if (printsBitmaps(option) && m_steps.printBitmap) {
+        const TickStep printed = m_steps.printBitmap();
+        if (printed == TickStep::TickEnded)
+            return;
+        captured = captured || printed == TickStep::Captured;
+    }
 
+    const bool emptied = captured || (text == TickStep::Known && !m_clipboard.ownerRetook());
     try {
-        m_clipboard.clear();
+        if (emptied)
+            m_clipboard.clear();
+        else
+            m_clipboard.release();
     } catch (const host::HostError&) {
     }
-    return found;
 }
 
 void ClipboardWatcher::settle() {
@@ -117,9 +129,9 @@ void ClipboardWatcher::pollTimerStarted() {
     if (!m_begun || m_inTick)
         return;
     settle();
-    // Nothing owns the clipboard, so the timer sleeps; its first tick would have met an empty
-    // clipboard, and what such a tick leaves (the print window's watchdog off, when printing)
-    // is left now.
+    // No copy waits, so the timer sleeps; its first tick would have met an empty clipboard,
+    // and what such a tick leaves (the print window's watchdog off, when printing) is left
+    // now.
     if (!m_pollTimer.needed())
         tickSoon();
 }

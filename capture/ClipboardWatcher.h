@@ -13,31 +13,33 @@ class Clipboard;
 }
 
 // One poll of the clipboard, a tick: new text to the text file, a bitmap saved and/or printed
-// as the output option says, then the clipboard emptied.
+// as the output option says, then the clipboard emptied of what was captured.
 //
-// A tick runs when the poll timer fires, and also as soon as a new owner takes the clipboard,
-// as long as the poll timer runs and no tick runs: a copy is taken the moment it is made, and
-// every pause of the poll timer holds as it does for its own ticks. A new owner that comes
-// during a tick gets a tick of its own as soon as that one is over. The poll timer sleeps
-// while nothing owns the clipboard, and polls while somebody does whom the last tick left
-// there. Deliberately, a keeper that puts its entry back whenever the clipboard is emptied
-// waits for the regular poll once a tick has found nothing new with it, so that it cannot
-// make the program spin.
+// A tick takes one copy (one owner's content) off the clipboard's queue of copies, the oldest
+// first. It runs when the poll timer fires, and also as soon as a copy has been read, as long
+// as the poll timer runs and no tick runs; a copy that comes during a tick (also while its
+// question is open) gets a tick of its own as soon as that one is over, and so on until none
+// waits. The poll timer sleeps while no copy waits.
+//
+// Deliberately, the clipboard is emptied only of a copy that was captured, or whose text is the
+// one captured last (copied twice: written once, emptied as usual), and never of a copy put
+// back the moment the clipboard had been emptied, which is what a clipboard keeper does with
+// the entry just captured: emptying it again would only make the keeper put it back again. A
+// copy that was not captured (nothing in it the program takes, a picture that cannot be
+// decoded, a text that could not be written anywhere) is left on the clipboard, to be pasted.
 class ClipboardWatcher final {
 public:
     // The steps of a tick, in order. Each tells how it ended; TickEnded ends the tick there,
-    // with the clipboard as the step left it.
+    // with the copy kept for the next tick, Refused with the copy left on the clipboard.
     struct Steps {
-        // Appends a new text to the text capture file; TickEnded when a failure question
-        // ended the tick.
+        // Appends a new text to the text capture file.
         std::function<TickStep()> takeText;
         // Saves the clipboard's bitmap, run only when the output option saves bitmaps and
-        // the clipboard offers one; TickEnded when a failure question ended the tick.
+        // the clipboard offers one.
         std::function<TickStep()> saveBitmap;
         // Prints the clipboard's bitmap, if there is one, when the output option prints;
         // handles its own failures. TickEnded when it took the bitmap and emptied the
-        // clipboard itself: what the clipboard holds after that was put there while it
-        // printed, and is left for the next tick.
+        // clipboard of it itself.
         std::function<TickStep()> printBitmap;
     };
 
@@ -50,7 +52,7 @@ public:
     // The poll timer's tick. A tick that arrives while an earlier tick still shows its
     // question (or the naming dialog opened from it) is skipped, and run once that is over.
     void tick();
-    // A new owner has taken the clipboard.
+    // A copy has been read and waits.
     void newOwner();
     // The output option changed: an idle clipboard is left as a tick with that option would
     // leave it.
@@ -59,11 +61,10 @@ public:
 
 private:
     void run();
-    bool poll();
+    void poll();
     void pollTimerStarted();
     void settle();
     void tickSoon();
-    bool waitsForThePoll();
 
     host::Clipboard& m_clipboard;
     CaptureView& m_view;
@@ -74,6 +75,4 @@ private:
     bool m_begun = false;
     bool m_inTick = false;
     bool m_again = false;
-    // The last tick met an owner and found nothing new with it.
-    bool m_quiet = false;
 };

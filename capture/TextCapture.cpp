@@ -64,32 +64,34 @@ void TextCapture::captured(TextIntake& intake) {
 
 TickStep TextCapture::run() {
     TextIntake intake = newIntake();
-    if (!takeIn(intake) || intake.sameAsRemembered())
+    if (!takeIn(intake))
         return TickStep::Continue;
+    if (intake.sameAsRemembered())
+        return TickStep::Known;
 
     // Remembered once it is in the file: a text that could not be written is offered to the
     // file the user chooses next.
     m_pollTimer.stop();
     try {
         if (!write(intake))
-            return failed(intake);
+            return failed();
     } catch (const std::bad_alloc&) {
+        // Not memory enough to write it out: not captured, and left on the clipboard.
         m_pollTimer.start();
-        return TickStep::Continue;
+        return TickStep::Refused;
     }
     captured(intake);
     m_pollTimer.start();
     return TickStep::Captured;
 }
 
-TickStep TextCapture::failed(TextIntake& intake) {
+TickStep TextCapture::failed() {
     askToRetry(m_host, m_view, kFailureQuestion);
-    // Deliberately taken on, not dropped: the text goes to the file chosen now, read again
-    // from the clipboard, which still holds it. Without a file chosen, or when the one chosen
-    // cannot be written either, the text counts as taken: it is the remembered text, and is
-    // deliberately not asked about again, since the same question would come back on every
-    // tick while the text stays on the clipboard. Either way
-    // the tick ends here, as after any failure question.
+    // Deliberately taken on, not dropped: the text goes to the file chosen now, taken again
+    // from the copy the tick holds (also when its owner has ended meanwhile). Without a file
+    // chosen, or when the one chosen cannot be written either, the text is not captured: it
+    // is left on the clipboard, to be pasted, and not remembered, since it is not in any file.
+    // The clipboard does not offer that copy again, so the question does not come back for it.
     bool done = false;
     if (m_chooseTextFile()) {
         TextIntake again = newIntake();
@@ -103,8 +105,8 @@ TickStep TextCapture::failed(TextIntake& intake) {
                 captured(again);
         }
     }
-    if (!done)
-        intake.rememberIn(m_remembered);
     m_pollTimer.start();
-    return TickStep::TickEnded;
+    // Written: the tick ends here, as after any failure question, and the next one takes the
+    // rest of the copy (a picture beside the text) and empties the clipboard of it.
+    return done ? TickStep::TickEnded : TickStep::Refused;
 }

@@ -31,7 +31,7 @@ private:
     // Puts the text taken in into the file; false when that failed.
     bool write(TextIntake& intake);
     void captured(TextIntake& intake);
-    TickStep failed(TextIntake& intake);
+    TickStep failed();
 
     host::Host& m_host;
     Settings& m_settings;

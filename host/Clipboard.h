@@ -20,8 +20,10 @@ public:
     virtual void receive(const char* data, qsizetype size) = 0;
 };
 
-// The system clipboard. Every call may raise a HostError (the clipboard is busy, its
-// owner does not answer in time, the data is refused as too large or undecodable).
+// The system clipboard, taken one copy at a time: a round of looks and reads answers for one
+// copy (one owner's content), and ends with that copy either emptied from the clipboard
+// (clear) or left there (release). Every call may raise a HostError (the clipboard is busy,
+// the data is refused as too large or undecodable).
 class Clipboard {
 public:
     virtual ~Clipboard() = default;
@@ -30,11 +32,9 @@ public:
     virtual bool hasFormat(ClipFormat format) = 0;
     // The clipboard's text as the bytes its owner delivers, unchanged.
     virtual QByteArray text() = 0;
-    // The clipboard's text handed to `receiver` as it arrives, or false (and nothing handed
-    // over) when its owner is known to offer again the very text this clipboard delivered
-    // last: a partner that took the clipboard back the moment it was emptied, announcing a
-    // text of the same length. Such a text is not moved a second time. A failure may come
-    // after part of the text has been handed over.
+    // The clipboard's text handed to `receiver` as it arrives; false (and nothing handed over)
+    // when there is no fresh text to take. A failure may come after part of the text has been
+    // handed over.
     virtual bool freshText(TextReceiver& receiver) {
         const QByteArray bytes = text();
         receiver.expect(bytes.size());
@@ -43,23 +43,25 @@ public:
     }
     // The clipboard's picture, decoded.
     virtual QImage picture() = 0;
-    // Starts a round of looks and reads that the next clear ends: until then the calls answer
-    // for the owner the round's first look finds, and a newer one (also one in place of nobody)
-    // offers nothing, to be read whole in the next round.
+    // Starts a round: until it ends, the calls answer for one copy, the oldest one not yet
+    // taken; copies made meanwhile wait for rounds of their own, in the order they came.
     virtual void beginRound() {}
-    // Empty the clipboard (all formats) of what the first look since the last clear (or in the
-    // round) found; a copy made since then has not been read and stays for the next look.
+    // Ends the round with its copy captured: the clipboard is emptied of that copy, unless a
+    // newer one has taken its place. Outside a round (at the start): empties whatever the
+    // clipboard holds, and nothing it held is ever answered for.
     virtual void clear() = 0;
+    // Ends the round with its copy not captured: it stays on the clipboard, to be pasted.
+    virtual void release() {}
 
     // Following the owner. A clipboard that follows its owner knows, without asking anybody,
-    // whether the clipboard is owned, and tells whenever a new owner has taken it: from the
-    // event loop, never from inside one of its own calls. One that cannot follow its owner
-    // counts as always owned and never tells.
+    // whether a copy waits to be taken, and tells whenever one does: from the event loop,
+    // never from inside one of its own calls. One that cannot follow its owner counts as
+    // always holding one and never tells.
     virtual bool followsOwner() const { return false; }
     virtual bool owned() { return true; }
     virtual void onNewOwner(std::function<void()> notice) { (void)notice; }
-    // Whether the owner took the clipboard back the moment our last clear dismissed it, as a
-    // clipboard keeper does that puts its last entry back whenever the clipboard is emptied.
+    // Whether the round's copy was put there the moment the program had emptied the clipboard,
+    // as a clipboard keeper puts its entry back whenever the clipboard is emptied.
     virtual bool ownerRetook() { return false; }
 };
 

@@ -7,13 +7,18 @@
 #include <QMimeData>
 
 namespace host {
-namespace {
-
-const QMimeData* current() {
-    return QGuiApplication::clipboard()->mimeData();
+QtClipboard::QtClipboard() {
+    m_changed = QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged,
+                     QGuiApplication::clipboard(), [this] { m_released = false; });
 }
 
-} // namespace
+QtClipboard::~QtClipboard() {
+    QObject::disconnect(m_changed);
+}
+
+const QMimeData* QtClipboard::current() const {
+    return m_released ? nullptr : QGuiApplication::clipboard()->mimeData();
+}
 
 bool QtClipboard::hasFormat(ClipFormat format) {
     const QMimeData* data = current();

@@ -1,24 +1,26 @@
 #pragma once
 
 #include "host/Clipboard.h"
+#include "host/x11/SelectionReader.h"
 
+#include <QObject>
+
+#include <deque>
 #include <memory>
 
 namespace host {
 
-// The X11 CLIPBOARD selection, read over an xcb connection of our own so that text arrives
-// as the owner's bytes (QClipboard would pass it through a QString). All calls run on the
-// calling thread and wait for the owner at most two seconds without progress.
-//
-// The owner is followed with XFixes selection events, so a call on an empty clipboard
-// costs no round trip to the server, and a new owner is told about as soon as the server
-// reports it. The owner's TARGETS are asked once per owner change.
-// An owner that lets a request time out is not asked again until the selection changes
-// hands: hasFormat answers false and the reads fail at once.
+// The X11 CLIPBOARD selection. A reader on a thread of its own (SelectionReader) reads each
+// new owner whole as it comes, so that the window's thread never waits for an owner; the
+// copies it reads wait here, in the order they came, for the rounds that take them. Every
+// call answers at once, from the copy of the round, without a word to the X server; text
+// arrives as the owner's bytes (QClipboard would pass it through a QString).
 class X11Clipboard final : public Clipboard {
 public:
+    using Patience = SelectionReader::Patience;
+
     // The clipboard of the display named by DISPLAY; nullptr when it cannot be opened.
-    static std::unique_ptr<X11Clipboard> connect();
+    static std::unique_ptr<X11Clipboard> connect(Patience patience = Patience{});
 
     ~X11Clipboard() override;
     X11Clipboard(const X11Clipboard&) = delete;
@@ -30,18 +32,34 @@ public:
     QImage picture() override;
     void beginRound() override;
     void clear() override;
-    bool followsOwner() const override;
-    bool owned() override;
-    void onNewOwner(std::function<void()> notice) override;
+    void release() override;
+    bool followsOwner() const override { return true; }
+    bool owned() override { return !m_waiting.empty(); }
+    void onNewOwner(std::function<void()> notice) override { m_notice = std::move(notice); }
     bool ownerRetook() override;
 
-    struct Session;
-
 private:
-    void readText(TextReceiver& into);
-    explicit X11Clipboard(std::unique_ptr<Session> session);
+    struct Waiting {
+        ClipboardCopy copy;
+        qsizetype bytes = 0;
+    };
 
-    std::unique_ptr<Session> m_session;
+    X11Clipboard() = default;
+    void arrived(ClipboardCopy copy);
+    void dismissed(quint64 through);
+    const ClipboardCopy* roundCopy() const;
+    void endRound(bool empty);
+
+    // Lives on the window's thread: what the reader hands on is queued to it.
+    QObject m_context;
+    std::unique_ptr<SelectionReader> m_reader;
+    std::deque<Waiting> m_waiting;
+    bool m_inRound = false;
+    // From an emptying of whatever is there until the reader has done it: copies of the
+    // owners it dismissed are dropped as they arrive.
+    bool m_dismissing = false;
+    quint64 m_dismissedThrough = 0;
+    std::function<void()> m_notice;
 };
 
 } // namespace host

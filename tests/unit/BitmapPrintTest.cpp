@@ -389,12 +389,15 @@ TEST_F(PrintTick, AfterAFailedPrintWhatCameMeanwhileIsTakenOnceTheWatchdogHasFir
     EXPECT_TRUE(clipboard.empty());
 }
 
-TEST_F(PrintTick, APictureThatCannotBeReadIsStillEmptiedByTheTick) {
+TEST_F(PrintTick, APictureThatCannotBeReadIsLeftOnTheClipboardAndNotTriedAgain) {
     clipboard.failing = {QStringLiteral("picture")};
     clipboard.setPicture(quadrants({30, 20}));
     watcher.tick();
-    EXPECT_EQ(clipboard.log, QStringList({"has 1", "has 2", "picture", "clear"}));
-    EXPECT_TRUE(clipboard.empty()) << "it would otherwise be tried again on every tick";
+    EXPECT_EQ(clipboard.log, QStringList({"has 1", "has 2", "picture", "release"}));
+    EXPECT_FALSE(clipboard.empty()) << "not captured: still there to be pasted";
+    clipboard.log.clear();
+    watcher.tick();
+    EXPECT_EQ(clipboard.log, QStringList({"has 1", "has 2", "release"}));
     EXPECT_TRUE(printer.pages.isEmpty());
     EXPECT_TRUE(boxes.shown.isEmpty());
 }

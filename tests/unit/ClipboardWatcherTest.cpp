@@ -67,12 +67,7 @@ TEST_F(Watcher, EachNewOwnerIsTakenAtOnceAndNothingWakesWhileTheClipboardIsEmpty
         EXPECT_FALSE(Timer1.firing()) << t;
     }
     EXPECT_EQ(captured(), QByteArray("one\r\ntwo\r\nthree\r\n"));
-    EXPECT_TRUE(clipboard.log.isEmpty() || clipboard.log.back() == QStringLiteral("clear"));
-
-    // An owner the tick could not remove (its text cannot be read) is polled for.
-    clipboard.failing = {QStringLiteral("clear")};
-    copy("stays");
-    EXPECT_TRUE(Timer1.firing());
+    EXPECT_EQ(clipboard.log.back(), QStringLiteral("clear"));
 }
 
 TEST_F(Watcher, NoTickWhileThePollTimerIsPausedTheFirstTickAfterTakesTheCopy) {
@@ -103,23 +98,24 @@ TEST_F(Watcher, ACopyDuringATicksQuestionGetsItsOwnTickOnceTheTickIsOver) {
     EXPECT_EQ(TempDir::readAll(chosen), QByteArray("copied during the dialog\r\n"));
 }
 
-TEST_F(Watcher, AKeeperThatPutsItsTextBackWaitsForTheRegularPoll) {
+TEST_F(Watcher, ACopyOfTheLastTextIsEmptiedButAKeepersPutBackIsLeftWhereItIs) {
     copy("kept");
     ASSERT_EQ(captured(), QByteArray("kept\r\n"));
-    // The keeper takes the clipboard back the moment it is emptied, with the same text.
+    // The user copies the same text again: written once, and emptied as usual.
+    copy("kept");
+    EXPECT_EQ(clipboard.log.back(), QStringLiteral("clear"));
+    // A keeper puts it back the moment it is emptied: read once, and left with the keeper,
+    // which would only put it back again.
     clipboard.retook = true;
     copy("kept");
-    EXPECT_EQ(reads(), 2) << "the first time back it is read, as any new owner";
-    for (int i = 0; i < 5; ++i)
-        copy("kept");
-    EXPECT_EQ(reads(), 2) << "after a tick that found nothing new: no tick for a retake";
-    EXPECT_TRUE(Timer1.firing());
-    ASSERT_TRUE(QMetaObject::invokeMethod(&Timer1, "timeout"));
     EXPECT_EQ(reads(), 3);
-    // Anybody else is taken at once.
-    clipboard.retook = false;
+    EXPECT_EQ(clipboard.log.back(), QStringLiteral("release"));
+    EXPECT_FALSE(clipboard.empty());
+    EXPECT_FALSE(Timer1.firing()) << "nothing waits";
+    // A new text put there, keeper or not, is captured.
     copy("somebody else");
     EXPECT_EQ(captured(), QByteArray("kept\r\nsomebody else\r\n"));
+    EXPECT_EQ(clipboard.log.back(), QStringLiteral("clear"));
 }
 
 TEST_F(Watcher, AfterTheWatchdogAnEmptyClipboardIsLeftAsAnEmptyTickLeavesIt) {
@@ -154,13 +150,13 @@ TEST_F(Tick, RunsItsStepsInOrderForEachOptionAndContent) {
         QStringList log;
     };
     const Case cases[] = {
-        {"empty, print", OutputOption::PrintToPrinter, false, false, {"has 1", "print", "clear"}},
-        {"empty, save", OutputOption::SaveToFile, false, false, {"has 1", "has 2", "clear"}},
+        {"empty, print", OutputOption::PrintToPrinter, false, false, {"has 1", "print", "release"}},
+        {"empty, save", OutputOption::SaveToFile, false, false, {"has 1", "has 2", "release"}},
         {"empty, both",
          OutputOption::BothPrintAndSave,
          false,
          false,
-         {"has 1", "has 2", "print", "clear"}},
+         {"has 1", "has 2", "print", "release"}},
         {"text, print",
          OutputOption::PrintToPrinter,
          true,

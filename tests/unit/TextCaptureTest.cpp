@@ -115,7 +115,7 @@ TEST_F(Tick, AFailedAppendAnsweredYesLosesNothing) {
     EXPECT_EQ(boxes.shown.size(), 1);
 }
 
-TEST_F(Tick, AFailedTextWithNoFileToGoToIsRememberedAndNotAskedAboutAgain) {
+TEST_F(Tick, AFailedTextWithNoFileToGoToStaysOnTheClipboardUnrememberedAndIsNotAskedAgain) {
     struct Case {
         const char* name;
         std::function<bool()> dialog;
@@ -145,13 +145,14 @@ TEST_F(Tick, AFailedTextWithNoFileToGoToIsRememberedAndNotAskedAboutAgain) {
         watcher.tick();
         EXPECT_EQ(boxes.shown.size(), 1);
         EXPECT_EQ(chooseCalls, 1);
-        EXPECT_TRUE(Text1.is("no place for me"));
+        EXPECT_TRUE(Text1.is("before")) << "it is in no file: copied again, it is new";
         EXPECT_TRUE(Timer1.isActive());
-        // Polling goes on: the next tick finds the remembered text, asks nothing and empties
-        // the clipboard.
+        EXPECT_EQ(clipboard.log.back(), QStringLiteral("release"));
+        // Polling goes on: the copy left on the clipboard is not offered again, so nothing
+        // asks again.
         watcher.tick();
         EXPECT_EQ(boxes.shown.size(), 1);
-        EXPECT_TRUE(clipboard.empty());
+        EXPECT_FALSE(clipboard.empty());
         EXPECT_FALSE(QFileInfo::exists(settings.textCaptureFile));
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 // A tick of the clipboard watcher with the real text capture, real files and scripted
-// dialogs; the bitmap steps are only recorded in the clipboard's log ("save", "print").
+// dialogs; the bitmap steps are only recorded in the clipboard's log ("save", "print"): the
+// save captures (or ends as saveResult says), the print, as the real one, empties the
+// clipboard of a picture itself and ends the tick.
 #include "app/shared/Settings.h"
 #include "capture/CaptureView.h"
 #include "capture/ClipboardWatcher.h"
@@ -26,7 +28,7 @@ protected:
     int chooseCalls = 0;
     // The naming dialog: true when a file was chosen in it.
     std::function<bool()> onChoose;
-    TickStep saveResult = TickStep::Continue;
+    TickStep saveResult = TickStep::Captured;
 
     TextCapture text{host, settings, view, Text1, Timer1, [this] {
                          ++chooseCalls;
@@ -40,7 +42,13 @@ protected:
                                                      },
                                                      [this] {
                                                          clipboard.log << QStringLiteral("print");
-                                                         return TickStep::Continue;
+                                                         if (!clipboard.holdsPicture())
+                                                             return TickStep::Continue;
+                                                         try {
+                                                             clipboard.clear();
+                                                         } catch (const host::HostError&) {
+                                                         }
+                                                         return TickStep::TickEnded;
                                                      }}};
 
     void SetUp() override {

@@ -1,0 +1,727 @@
+#include "host/x11/SelectionReader.h"
+
+#include "host/x11/Latin1Text.h"
+#include "host/x11/PictureDecoding.h"
+
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <optional>
+
+namespace host {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The largest transfers accepted; larger ones are abandoned and left on the clipboard.
+constexpr qsizetype kTextLimit = qsizetype(512) << 20;
+constexpr qsizetype kPictureLimit = qsizetype(256) << 20;
+constexpr qsizetype kTargetsLimit = qsizetype(1) << 20;
+
+// How much the window may have still to take before the next owner is read: an owner is
+// left where it is (owning the clipboard, unread) until there is room.
+constexpr int kMostCopiesWaiting = 256;
+constexpr qsizetype kMostBytesWaiting = qsizetype(1) << 30;
+
+// An owner that takes the clipboard this soon (server time) after the program emptied it,
+// nobody in between, is putting an entry back, as a clipboard keeper does.
+constexpr std::uint32_t kPutBackMs = 1000;
+// Without XFixes the owner is looked at this often.
+constexpr std::chrono::milliseconds kOwnerLook{200};
+
+enum Name : int {
+    kClipboard,
+    kTargets,
+    kTimestamp,
+    kIncr,
+    kUtf8String,
+    kTextPlainUtf8,
+    kTextPlain,
+    kText,
+    kProperty0,
+};
+// Each request goes into the next of these properties of our window, so that the late
+// answer to a request given up on lands where nobody reads.
+constexpr int kPropertyCount = 8;
+constexpr int kFixedNames = kProperty0 + kPropertyCount;
+
+constexpr std::array<const char*, kProperty0> kNames = {
+    "CLIPBOARD",  "TARGETS",    "TIMESTAMP", "INCR", "UTF8_STRING", "text/plain;charset=utf-8",
+    "text/plain", "TEXT",
+};
+
+// xcb replies and events are malloc'd.
+struct FreeDeleter {
+    void operator()(void* p) const noexcept { std::free(p); }
+};
+template <typename T> using Owned = std::unique_ptr<T, FreeDeleter>;
+using Event = Owned<xcb_generic_event_t>;
+
+// Why a read stopped before its end.
+enum class Stop { Refused, TooLarge, TimedOut, Superseded, Ended, Broken };
+struct Interrupted {
+    Stop why;
+};
+
+// Makes the pages for the next `length` bytes of a buffer with room reserved for them present
+// in one call: a chunk of a large transfer copied into fresh memory otherwise takes a page
+// fault for every 4 KiB, which costs more than the copy itself.
+void prepareRoom(QByteArray& out, qsizetype length) {
+#ifdef MADV_POPULATE_WRITE
+    constexpr qsizetype kWorthIt = qsizetype(256) << 10;
+    if (length < kWorthIt || out.capacity() - out.size() < length)
+        return;
+    static const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    char* const end = out.data() + out.size();
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(end) + page - 1) & ~(page - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(end) + uintptr_t(length)) & ~(page - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE); // a hint
+#else
+    Q_UNUSED(out);
+    Q_UNUSED(length);
+#endif
+}
+
+// Gathers a transfer into one block, with room for what the owner announced reserved (never
+// more than the limit: an owner may announce far more than it sends).
+class Collector {
+public:
+    void expect(qsizetype atLeast) {
+        if (atLeast > m_bytes.capacity())
+            m_bytes.reserve(atLeast);
+    }
+    void receive(const char* data, qsizetype size) {
+        prepareRoom(m_bytes, size);
+        m_bytes.append(data, size);
+    }
+    QByteArray take() {
+        if (m_bytes.capacity() > m_bytes.size() + m_bytes.size() / 4 + 65536)
+            m_bytes.squeeze();
+        return std::move(m_bytes);
+    }
+
+private:
+    QByteArray m_bytes;
+};
+
+} // namespace
+
+struct SelectionReader::Session {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t window = XCB_NONE;
+    std::array<xcb_atom_t, kFixedNames> atoms{};
+    std::array<xcb_atom_t, 5> textTargets{};
+    std::vector<std::pair<xcb_atom_t, const PictureKind*>> pictureTargets;
+    bool xfixes = false;
+    uint8_t xfixesFirstEvent = 0;
+    int propertyIndex = 0;
+    int wake = -1;
+
+    Patience patience;
+    Deliver deliver;
+    Dismissed dismissed;
+
+    std::mutex mutex;
+    std::vector<Command> commands;
+    std::atomic<bool> ending{false};
+
+    // The owner as last reported; its serial changes with every change of owner.
+    struct Owner {
+        xcb_window_t window = XCB_NONE;
+        xcb_timestamp_t time = 0;
+        quint64 serial = 0;
+        bool retake = false;
+    };
+    Owner current;
+    quint64 serials = 0;
+    // The current owner has been read (or there is nothing to read of it).
+    bool currentDone = true;
+    // An owner that could not be read is tried again at this time.
+    quint64 retrySerial = 0;
+    Clock::time_point retryAt{};
+    std::chrono::milliseconds retryGap{};
+
+    // Our own emptying of the clipboard, for telling a put-back: sent and not yet seen, and
+    // when the server reported it (server time), until the next owner comes.
+    bool emptySent = false;
+    bool emptySeen = false;
+    xcb_timestamp_t emptiedAt = 0;
+    Clock::time_point emptiedLocally{};
+
+    Clock::time_point nextOwnerLook{};
+    int copiesWaiting = 0;
+    qsizetype bytesWaiting = 0;
+
+    Session() = default;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    ~Session() {
+        if (window != XCB_NONE)
+            xcb_destroy_window(connection, window);
+        if (connection)
+            xcb_disconnect(connection);
+        if (wake >= 0)
+            ::close(wake);
+    }
+
+    static std::unique_ptr<Session> open();
+
+    bool broken() const { return xcb_connection_has_error(connection) != 0; }
+
+    void setOwner(xcb_window_t owner, xcb_timestamp_t time, bool retake) {
+        current = Owner{owner, time, ++serials, retake && owner != XCB_NONE};
+        currentDone = owner == XCB_NONE;
+        retryGap = patience.firstRetry;
+    }
+
+    // --- following the owner ---------------------------------------------------------------
+
+    // Takes note of an event that no request waits for. `inUse` is the property a request
+    // in progress receives into.
+    void absorb(const xcb_generic_event_t& event, xcb_atom_t inUse) {
+        const uint8_t type = event.response_type & 0x7f;
+        if (xfixes && type == xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
+            const auto& notify =
+                reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
+            if (notify.selection != atoms[kClipboard])
+                return;
+            if (notify.subtype != XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER) {
+                // The owner's window or connection is gone: nobody owns the clipboard.
+                emptySent = emptySeen = false;
+                setOwner(XCB_NONE, 0, false);
+                return;
+            }
+            if (notify.owner == XCB_NONE) {
+                emptySeen = emptySent;
+                emptySent = false;
+                emptiedAt = notify.timestamp;
+                setOwner(XCB_NONE, 0, false);
+                return;
+            }
+            const bool putBack = emptySeen && notify.timestamp - emptiedAt <= kPutBackMs;
+            emptySent = emptySeen = false;
+            setOwner(notify.owner, notify.selection_timestamp, putBack);
+        } else if (type == XCB_SELECTION_NOTIFY) {
+            // A late answer to a request given up on: drop what it left on our window.
+            const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(event);
+            if (notify.requestor == window && notify.property != XCB_NONE &&
+                notify.property != inUse)
+                xcb_delete_property(connection, window, notify.property);
+        }
+    }
+
+    void drain(xcb_atom_t inUse = XCB_NONE) {
+        if (broken())
+            return;
+        while (Event event{xcb_poll_for_event(connection)})
+            absorb(*event, inUse);
+    }
+
+    // Asks the server who owns the clipboard, a round trip: events sent before the answer
+    // are taken in first. Without XFixes, this is how a new owner is found.
+    void lookAtOwner(xcb_atom_t inUse = XCB_NONE) {
+        Owned<xcb_get_selection_owner_reply_t> reply{xcb_get_selection_owner_reply(
+            connection, xcb_get_selection_owner(connection, atoms[kClipboard]), nullptr)};
+        drain(inUse);
+        nextOwnerLook = Clock::now() + kOwnerLook;
+        if (xfixes || !reply)
+            return;
+        if (reply->owner != current.window) {
+            const bool putBack = emptySent && Clock::now() - emptiedLocally <=
+                                                  std::chrono::milliseconds(kPutBackMs);
+            if (reply->owner != XCB_NONE)
+                emptySent = false;
+            setOwner(reply->owner, 0, putBack);
+        }
+    }
+
+    // --- what the window asks ----------------------------------------------------------------
+
+    // Carries out what the window asked for; true when anything was asked.
+    bool handleCommands(xcb_atom_t inUse = XCB_NONE) {
+        std::vector<Command> pending;
+        {
+            const std::lock_guard lock(mutex);
+            pending.swap(commands);
+        }
+        for (const Command& command : pending) {
+            switch (command.kind) {
+            case Command::Kind::Empty:
+                empty(command, inUse);
+                break;
+            case Command::Kind::Dismiss:
+                dismiss(inUse);
+                break;
+            case Command::Kind::Taken:
+                --copiesWaiting;
+                bytesWaiting -= command.bytes;
+                break;
+            }
+        }
+        return !pending.empty();
+    }
+
+    void sendEmpty(xcb_timestamp_t time) {
+        xcb_set_selection_owner(connection, XCB_NONE, atoms[kClipboard],
+                                time != 0 ? time : XCB_CURRENT_TIME);
+        xcb_flush(connection);
+        emptySent = true;
+        emptySeen = false;
+        emptiedLocally = Clock::now();
+    }
+
+    // Deliberately not a plain "nobody owns it now": only the owner read is dismissed, by the
+    // time it took the selection, and not at all once a newer owner is known. The look just
+    // before makes the window in which a newer one can come as short as a round trip; one that
+    // comes in it with a later time is safe by the time, and the server ignores the request.
+    void empty(const Command& command, xcb_atom_t inUse) {
+        if (command.serial != current.serial || broken())
+            return;
+        lookAtOwner(inUse);
+        if (command.serial != current.serial)
+            return;
+        sendEmpty(command.time);
+    }
+
+    void dismiss(xcb_atom_t inUse) {
+        if (broken())
+            return;
+        lookAtOwner(inUse);
+        const quint64 through = current.serial;
+        if (current.window != XCB_NONE) {
+            currentDone = true;
+            sendEmpty(current.time);
+        }
+        if (dismissed)
+            dismissed(through);
+    }
+
+    // --- waiting ----------------------------------------------------------------------------
+
+    // Waits for the socket, the window's wake-up or `timeout`, whichever comes first.
+    void waitFor(std::optional<std::chrono::milliseconds> timeout) {
+        xcb_flush(connection);
+        pollfd fds[2] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {wake, POLLIN, 0}};
+        int ms = -1;
+        if (timeout)
+            ms = int(std::clamp<std::chrono::milliseconds::rep>(timeout->count(), 0, 60000));
+        if (::poll(fds, 2, ms) > 0 && (fds[1].revents & POLLIN)) {
+            eventfd_t value = 0;
+            (void)::eventfd_read(wake, &value);
+        }
+    }
+
+    // Waits for the event `match` accepts, for the owner `reading`, at most `patience`.
+    template <typename Match>
+    Event await(quint64 reading, xcb_atom_t inUse, std::chrono::milliseconds patience,
+                Match match) {
+        xcb_flush(connection);
+        const auto deadline = Clock::now() + patience;
+        for (;;) {
+            while (Event event{xcb_poll_for_event(connection)}) {
+                if (match(*event))
+                    return event;
+                absorb(*event, inUse);
+            }
+            if (broken())
+                throw Interrupted{Stop::Broken};
+            if (ending)
+                throw Interrupted{Stop::Ended};
+            if (handleCommands(inUse))
+                continue; // it may have taken events in
+            if (current.serial != reading || currentDone)
+                throw Interrupted{Stop::Superseded};
+            const auto now = Clock::now();
+            if (!xfixes && now >= nextOwnerLook) {
+                lookAtOwner(inUse);
+                continue;
+            }
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+            if (left.count() <= 0)
+                throw Interrupted{Stop::TimedOut};
+            if (!xfixes)
+                left = std::min(left, std::chrono::ceil<std::chrono::milliseconds>(
+                                          nextOwnerLook - now));
+            waitFor(left);
+        }
+    }
+
+    // --- transfers --------------------------------------------------------------------------
+
+    xcb_atom_t nextProperty() {
+        propertyIndex = (propertyIndex + 1) % kPropertyCount;
+        return atoms[kProperty0 + propertyIndex];
+    }
+
+    struct Chunk {
+        xcb_atom_t type = XCB_NONE;
+        qsizetype length = 0;
+        uint32_t announced = 0; // an INCR property's announced size
+    };
+
+    // Hands the value of `prop` on our window to `into` and deletes it; `received` counts the
+    // transfer's bytes so far. Past `limit` in all, the transfer is refused. The value of an
+    // INCR property (the first one of a transfer may be) is no data: only its announced size.
+    template <typename Into>
+    Chunk take(xcb_atom_t prop, qsizetype limit, qsizetype& received, Into& into, bool first) {
+        Chunk chunk;
+        uint32_t offset = 0; // in 32-bit units, as the protocol counts
+        for (;;) {
+            const qsizetype room = limit - received;
+            const auto units = static_cast<uint32_t>(room / 4 + 1);
+            xcb_generic_error_t* error = nullptr;
+            Owned<xcb_get_property_reply_t> reply{
+                xcb_get_property_reply(connection,
+                                       xcb_get_property(connection, 1, window, prop,
+                                                        XCB_GET_PROPERTY_TYPE_ANY, offset, units),
+                                       &error)};
+            std::free(error);
+            if (!reply)
+                throw Interrupted{broken() ? Stop::Broken : Stop::Refused};
+            const int length = xcb_get_property_value_length(reply.get());
+            const auto* value = static_cast<const char*>(xcb_get_property_value(reply.get()));
+            chunk.type = reply->type;
+            if (first && offset == 0 && reply->type == atoms[kIncr]) {
+                if (length >= 4)
+                    std::memcpy(&chunk.announced, value, sizeof chunk.announced);
+                return chunk;
+            }
+            if (length > room) {
+                xcb_delete_property(connection, window, prop);
+                xcb_flush(connection);
+                throw Interrupted{Stop::TooLarge};
+            }
+            if (first && offset == 0)
+                into.expect(length + qsizetype(reply->bytes_after));
+            into.receive(value, length);
+            received += length;
+            chunk.length += length;
+            if (reply->bytes_after == 0)
+                return chunk;
+            offset += static_cast<uint32_t>(length / 4);
+        }
+    }
+
+    // The owner's data for `target`, at most `limit` bytes, exactly as delivered.
+    template <typename Into>
+    void fetch(const Owner& owner, xcb_atom_t target, qsizetype limit, Into& into) {
+        const xcb_atom_t prop = nextProperty();
+        const xcb_timestamp_t time = owner.time != 0 ? owner.time : XCB_CURRENT_TIME;
+        xcb_delete_property(connection, window, prop);
+        xcb_convert_selection(connection, window, atoms[kClipboard], target, prop, time);
+        const Event answer =
+            await(owner.serial, prop, patience.firstAnswer, [&](const xcb_generic_event_t& e) {
+                if ((e.response_type & 0x7f) != XCB_SELECTION_NOTIFY)
+                    return false;
+                const auto& n = reinterpret_cast<const xcb_selection_notify_event_t&>(e);
+                if (n.requestor != window || n.selection != atoms[kClipboard] ||
+                    n.target != target)
+                    return false;
+                // A refusal names no property: it is told apart by the request's time.
+                return n.property == prop ||
+                       (n.property == XCB_NONE && (time == XCB_CURRENT_TIME || n.time == time));
+            });
+        if (reinterpret_cast<const xcb_selection_notify_event_t&>(*answer).property == XCB_NONE)
+            throw Interrupted{Stop::Refused};
+
+        qsizetype received = 0;
+        const Chunk first = take(prop, limit, received, into, true);
+        if (first.type == XCB_NONE)
+            throw Interrupted{Stop::Refused}; // announced, but nothing was stored
+        if (first.type != atoms[kIncr])
+            return;
+        // INCR: the owner writes one piece at a time into our property and waits for us to
+        // delete it (take does); an empty piece ends the transfer.
+        into.expect(std::min<qsizetype>(first.announced, limit));
+        for (;;) {
+            await(owner.serial, prop, patience.betweenPieces, [&](const xcb_generic_event_t& e) {
+                if ((e.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                    return false;
+                const auto& n = reinterpret_cast<const xcb_property_notify_event_t&>(e);
+                return n.window == window && n.atom == prop &&
+                       n.state == XCB_PROPERTY_NEW_VALUE;
+            });
+            const Chunk chunk = take(prop, limit, received, into, false);
+            if (chunk.type != XCB_NONE && chunk.length == 0)
+                return;
+        }
+    }
+
+    QByteArray fetch(const Owner& owner, xcb_atom_t target, qsizetype limit) {
+        Collector collected;
+        fetch(owner, target, limit, collected);
+        return collected.take();
+    }
+
+    // A part of a copy (its text, its picture) that the owner refuses or that is too large is
+    // left out; anything else that stops the part stops the read.
+    template <typename Read> bool part(Read read) {
+        try {
+            read();
+            return true;
+        } catch (const Interrupted& interrupted) {
+            if (interrupted.why == Stop::Refused || interrupted.why == Stop::TooLarge)
+                return false;
+            throw;
+        }
+    }
+
+    // Reads everything `owner` offers that the program captures into `copy`.
+    void read(Owner owner, ClipboardCopy& copy) {
+        const QByteArray list = fetch(owner, atoms[kTargets], kTargetsLimit);
+        std::vector<xcb_atom_t> offered(static_cast<size_t>(list.size()) / sizeof(xcb_atom_t));
+        std::memcpy(offered.data(), list.constData(), offered.size() * sizeof(xcb_atom_t));
+        const auto offers = [&](xcb_atom_t target) {
+            return std::find(offered.begin(), offered.end(), target) != offered.end();
+        };
+
+        // Where the server does not tell the time the owner took the clipboard, the owner does:
+        // the clipboard is emptied by that time only.
+        if (owner.time == 0 && offers(atoms[kTimestamp]))
+            part([&] {
+                const QByteArray stamp = fetch(owner, atoms[kTimestamp], 64);
+                if (stamp.size() >= 4) {
+                    std::memcpy(&owner.time, stamp.constData(), 4);
+                    copy.time = owner.time;
+                }
+            });
+
+        for (const xcb_atom_t target : textTargets) {
+            if (!offers(target))
+                continue;
+            part([&] {
+                QByteArray text = fetch(owner, target, kTextLimit);
+                copy.text = target == XCB_ATOM_STRING ? latin1ToUtf8(text) : std::move(text);
+            });
+            break;
+        }
+        for (const auto& [target, kind] : pictureTargets) {
+            if (!offers(target))
+                continue;
+            part([&] {
+                const QByteArray bytes = fetch(owner, target, kPictureLimit);
+                copy.pictureOffered = true;
+                copy.picture = decodePicture(bytes, kind->format);
+            });
+            break;
+        }
+    }
+
+    bool roomForAnother() const {
+        return copiesWaiting < kMostCopiesWaiting && bytesWaiting < kMostBytesWaiting;
+    }
+
+    bool readable() const {
+        return current.window != XCB_NONE && !currentDone && roomForAnother() &&
+               (retrySerial != current.serial || Clock::now() >= retryAt);
+    }
+
+    void readCurrent() {
+        const Owner owner = current;
+        ClipboardCopy copy;
+        copy.serial = owner.serial;
+        copy.window = owner.window;
+        copy.time = owner.time;
+        copy.retake = owner.retake;
+        std::optional<Stop> stopped;
+        try {
+            read(owner, copy);
+        } catch (const Interrupted& interrupted) {
+            stopped = interrupted.why;
+        } catch (const std::bad_alloc&) {
+            // Too large for the memory left: not captured, left on the clipboard.
+            stopped = Stop::Refused;
+        }
+        if (stopped == Stop::Superseded || stopped == Stop::Ended || stopped == Stop::Broken)
+            return;
+        // A read that came to its end is handed on even when a newer owner came at its very
+        // end: that one is read next.
+        const bool stillCurrent = current.serial == owner.serial;
+        if (stopped == Stop::TimedOut) {
+            if (!stillCurrent)
+                return;
+            // Tried again while it owns the clipboard, at growing intervals.
+            retrySerial = owner.serial;
+            retryAt = Clock::now() + retryGap;
+            retryGap = std::min(retryGap * 2, patience.longestRetry);
+            return;
+        }
+        if (stillCurrent)
+            currentDone = true;
+        if (stopped || (!copy.text && !copy.pictureOffered))
+            return; // nothing the program captures: left alone
+        ++copiesWaiting;
+        bytesWaiting += copy.bytes();
+        if (deliver)
+            deliver(std::move(copy));
+    }
+
+    std::optional<std::chrono::milliseconds> nextWake() const {
+        std::optional<std::chrono::milliseconds> wait;
+        const auto now = Clock::now();
+        if (current.window != XCB_NONE && !currentDone && retrySerial == current.serial &&
+            roomForAnother())
+            wait = std::chrono::ceil<std::chrono::milliseconds>(retryAt - now);
+        if (!xfixes) {
+            const auto look = std::chrono::ceil<std::chrono::milliseconds>(nextOwnerLook - now);
+            wait = wait ? std::min(*wait, look) : look;
+        }
+        return wait;
+    }
+
+    void run() {
+        while (!ending && !broken()) {
+            handleCommands();
+            drain();
+            if (!xfixes && Clock::now() >= nextOwnerLook)
+                lookAtOwner();
+            if (readable()) {
+                readCurrent();
+                continue;
+            }
+            waitFor(nextWake());
+        }
+    }
+};
+
+std::unique_ptr<SelectionReader::Session> SelectionReader::Session::open() {
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return nullptr;
+    }
+    auto session = std::make_unique<Session>();
+    session->connection = connection;
+    session->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (session->wake < 0)
+        return nullptr;
+
+    xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screen.rem > 0; ++i)
+        xcb_screen_next(&screen);
+    if (screen.rem <= 0)
+        return nullptr;
+
+    // Everything asked at once, then the answers collected: a single wait for the server.
+    xcb_prefetch_extension_data(connection, &xcb_xfixes_id);
+    std::vector<QByteArray> names;
+    for (const char* name : kNames)
+        names.emplace_back(name);
+    for (int i = 0; i < kPropertyCount; ++i)
+        names.push_back("CAPTORIX_CLIPBOARD_" + QByteArray::number(i));
+    const std::vector<PictureKind>& kinds = readablePictureKinds();
+    for (const PictureKind& kind : kinds)
+        names.emplace_back(kind.target);
+    std::vector<xcb_intern_atom_cookie_t> cookies;
+    for (const QByteArray& name : names)
+        cookies.push_back(xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()));
+    const xcb_window_t window = xcb_generate_id(connection);
+    const uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    const xcb_void_cookie_t created = xcb_create_window_checked(
+        connection, XCB_COPY_FROM_PARENT, window, screen.data->root, 0, 0, 1, 1, 0,
+        XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &eventMask);
+
+    std::vector<xcb_atom_t> atoms;
+    for (const xcb_intern_atom_cookie_t cookie : cookies) {
+        Owned<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(connection, cookie, nullptr)};
+        atoms.push_back(reply ? reply->atom : XCB_NONE);
+    }
+    if (Owned<xcb_generic_error_t> error{xcb_request_check(connection, created)})
+        return nullptr;
+    session->window = window;
+    if (std::find(atoms.begin(), atoms.end(), XCB_NONE) != atoms.end())
+        return nullptr;
+    std::copy_n(atoms.begin(), kFixedNames, session->atoms.begin());
+    for (size_t i = 0; i < kinds.size(); ++i)
+        session->pictureTargets.emplace_back(atoms[kFixedNames + i], &kinds[i]);
+    const auto& a = session->atoms;
+    session->textTargets = {a[kUtf8String], a[kTextPlainUtf8], a[kTextPlain], XCB_ATOM_STRING,
+                            a[kText]};
+
+    // Follow the owner with XFixes when the server has it; select before asking the owner,
+    // so that no change between the two is missed.
+    const xcb_query_extension_reply_t* extension =
+        xcb_get_extension_data(connection, &xcb_xfixes_id);
+    if (extension && extension->present) {
+        Owned<xcb_xfixes_query_version_reply_t> version{xcb_xfixes_query_version_reply(
+            connection,
+            xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION,
+                                     XCB_XFIXES_MINOR_VERSION),
+            nullptr)};
+        if (version) {
+            session->xfixes = true;
+            session->xfixesFirstEvent = extension->first_event;
+            xcb_xfixes_select_selection_input(
+                connection, window, a[kClipboard],
+                XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                    XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                    XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        }
+    }
+    Owned<xcb_get_selection_owner_reply_t> owner{xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, a[kClipboard]), nullptr)};
+    session->setOwner(owner ? owner->owner : XCB_NONE, 0, false);
+    session->nextOwnerLook = Clock::now() + kOwnerLook;
+    if (session->broken())
+        return nullptr;
+    return session;
+}
+
+std::unique_ptr<SelectionReader> SelectionReader::start(Deliver deliver, Dismissed dismissed,
+                                                        Patience patience) {
+    std::unique_ptr<Session> session = Session::open();
+    if (!session)
+        return nullptr;
+    session->deliver = std::move(deliver);
+    session->dismissed = std::move(dismissed);
+    session->patience = patience;
+    session->retryGap = patience.firstRetry;
+    return std::unique_ptr<SelectionReader>(new SelectionReader(std::move(session)));
+}
+
+SelectionReader::SelectionReader(std::unique_ptr<Session> session)
+    : m_session(std::move(session)), m_followsOwner(m_session->xfixes) {
+    m_thread = std::thread([s = m_session.get()] { s->run(); });
+}
+
+SelectionReader::~SelectionReader() {
+    m_session->ending = true;
+    (void)::eventfd_write(m_session->wake, 1);
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void SelectionReader::post(Command command) {
+    {
+        const std::lock_guard lock(m_session->mutex);
+        m_session->commands.push_back(command);
+    }
+    (void)::eventfd_write(m_session->wake, 1);
+}
+
+void SelectionReader::empty(const ClipboardCopy& copy) {
+    post(Command{Command::Kind::Empty, copy.serial, copy.window, copy.time, 0});
+}
+
+void SelectionReader::dismiss() {
+    post(Command{Command::Kind::Dismiss, 0, 0, 0, 0});
+}
+
+void SelectionReader::taken(qsizetype bytes) {
+    post(Command{Command::Kind::Taken, 0, 0, 0, bytes});
+}
+
+} // namespace host
