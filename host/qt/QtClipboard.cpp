@@ -9,7 +9,7 @@
 namespace host {
 QtClipboard::QtClipboard() {
     m_changed = QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged,
-                     QGuiApplication::clipboard(), [this] { m_released = false; });
+                                 QGuiApplication::clipboard(), [this] { m_released = false; });
 }
 
 QtClipboard::~QtClipboard() {

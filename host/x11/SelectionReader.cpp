@@ -57,7 +57,7 @@ constexpr int kPropertyCount = 8;
 constexpr int kFixedNames = kProperty0 + kPropertyCount;
 
 constexpr std::array<const char*, kProperty0> kNames = {
-    "CLIPBOARD",  "TARGETS",    "TIMESTAMP", "INCR", "UTF8_STRING", "text/plain;charset=utf-8",
+    "CLIPBOARD",  "TARGETS", "TIMESTAMP", "INCR", "UTF8_STRING", "text/plain;charset=utf-8",
     "text/plain", "TEXT",
 };
 
@@ -239,8 +239,8 @@ struct SelectionReader::Session {
         if (xfixes || !reply)
             return;
         if (reply->owner != current.window) {
-            const bool putBack = emptySent && Clock::now() - emptiedLocally <=
-                                                  std::chrono::milliseconds(kPutBackMs);
+            const bool putBack =
+                emptySent && Clock::now() - emptiedLocally <= std::chrono::milliseconds(kPutBackMs);
             if (reply->owner != XCB_NONE)
                 emptySent = false;
             setOwner(reply->owner, 0, putBack);
@@ -352,8 +352,8 @@ struct SelectionReader::Session {
             if (left.count() <= 0)
                 throw Interrupted{Stop::TimedOut};
             if (!xfixes)
-                left = std::min(left, std::chrono::ceil<std::chrono::milliseconds>(
-                                          nextOwnerLook - now));
+                left = std::min(left,
+                                std::chrono::ceil<std::chrono::milliseconds>(nextOwnerLook - now));
             waitFor(left);
         }
     }
@@ -426,8 +426,7 @@ struct SelectionReader::Session {
                 if ((e.response_type & 0x7f) != XCB_SELECTION_NOTIFY)
                     return false;
                 const auto& n = reinterpret_cast<const xcb_selection_notify_event_t&>(e);
-                if (n.requestor != window || n.selection != atoms[kClipboard] ||
-                    n.target != target)
+                if (n.requestor != window || n.selection != atoms[kClipboard] || n.target != target)
                     return false;
                 // A refusal names no property: it is told apart by the request's time.
                 return n.property == prop ||
@@ -450,8 +449,7 @@ struct SelectionReader::Session {
                 if ((e.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
                     return false;
                 const auto& n = reinterpret_cast<const xcb_property_notify_event_t&>(e);
-                return n.window == window && n.atom == prop &&
-                       n.state == XCB_PROPERTY_NEW_VALUE;
+                return n.window == window && n.atom == prop && n.state == XCB_PROPERTY_NEW_VALUE;
             });
             const Chunk chunk = take(prop, limit, received, into, false);
             if (chunk.type != XCB_NONE && chunk.length == 0)
