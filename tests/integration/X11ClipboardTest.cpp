@@ -1,6 +1,7 @@
 // The X11 clipboard against real owners on the test display: xclip as the outside program,
 // and small xcb owners of our own for the answers xclip cannot give (several targets at
-// once, a refusal, no answer at all).
+// once, a refusal, no answer at all, an answer seconds late). Each owner is read whole on the
+// clipboard's own thread and waits as a copy for the round that takes it.
 #include "host/x11/X11Clipboard.h"
 
 #include "host/HostError.h"
@@ -18,10 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -104,12 +107,25 @@ protected:
         while (!condition()) {
             if (deadline.hasExpired())
                 return false;
-            // Run the event loop meanwhile: it feeds xclip its input and lets Qt answer.
+            // Run the event loop meanwhile: it feeds xclip its input, lets Qt answer, and
+            // brings the copies the clipboard's reader has read.
             QEventLoop loop;
             QTimer::singleShot(10, &loop, &QEventLoop::quit);
             loop.exec();
         }
         return true;
+    }
+
+    // Waits for the next copy and begins the round that takes it; false when none came.
+    bool nextCopy(int timeoutMs = 5000) {
+        if (!waitUntil([&] { return clipboard->owned(); }, timeoutMs))
+            return false;
+        clipboard->beginRound();
+        return true;
+    }
+    // Runs the event loop for `ms` and tells whether a copy came meanwhile.
+    bool copyWithin(int ms) {
+        return waitUntil([&] { return clipboard->owned(); }, ms);
     }
 };
 
@@ -120,12 +136,14 @@ TEST(X11ClipboardConnect, GivesNothingWithoutADisplay) {
     qputenv("DISPLAY", display);
 }
 
-TEST_F(X11ClipboardTest, EmptyClipboardOffersNothing) {
+TEST_F(X11ClipboardTest, ARoundWithNoCopyOffersNothing) {
+    EXPECT_FALSE(clipboard->owned());
+    clipboard->beginRound();
     EXPECT_FALSE(clipboard->hasFormat(ClipFormat::Text));
     EXPECT_FALSE(clipboard->hasFormat(ClipFormat::Bitmap));
     EXPECT_EQ(errorOf([&] { clipboard->text(); }), ErrorNumber::ClipboardUnavailable);
     EXPECT_EQ(errorOf([&] { clipboard->picture(); }), ErrorNumber::ClipboardUnavailable);
-    EXPECT_EQ(errorOf([&] { clipboard->clear(); }), std::nullopt);
+    EXPECT_EQ(errorOf([&] { clipboard->release(); }), std::nullopt);
     EXPECT_FALSE(xclip::owned());
 }
 
@@ -158,94 +176,110 @@ TEST_F(X11ClipboardTest, TextArrivesAsTheOwnersBytes) {
         SCOPED_TRACE(c.name);
         XclipCopy copy(c.bytes, c.target);
         ASSERT_TRUE(copy.waitOwned());
+        ASSERT_TRUE(nextCopy());
         EXPECT_TRUE(clipboard->hasFormat(ClipFormat::Text));
         EXPECT_FALSE(clipboard->hasFormat(ClipFormat::Bitmap));
         EXPECT_EQ(clipboard->text(), c.read.value_or(c.bytes));
+        clipboard->clear();
+        EXPECT_TRUE(copy.waitReleased(5000)) << "captured, it is emptied";
     }
 }
 
-TEST_F(X11ClipboardTest, LargeTextArrivesWholeAndCanBeReadAgain) {
+TEST_F(X11ClipboardTest, LargeTextArrivesWholeAndCanBeReadAgainInItsRound) {
     // Far above the size xclip sends in one piece: it arrives in INCR chunks.
     QByteArray bytes(20 << 20, Qt::Uninitialized);
     QRandomGenerator generator(20240607);
     generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
     XclipCopy copy(bytes);
     // Most of the input is still queued in QProcess: the event loop hands it to xclip.
-    ASSERT_TRUE(waitUntil([&] { return clipboard->hasFormat(ClipFormat::Text); }, 30000));
+    ASSERT_TRUE(nextCopy(30000));
     for (int read = 0; read < 2; ++read) {
         SCOPED_TRACE(read);
         const QByteArray received = clipboard->text();
         EXPECT_EQ(received.size(), bytes.size());
         EXPECT_TRUE(received == bytes);
     }
+    clipboard->clear();
 }
 
-TEST_F(X11ClipboardTest, ClearEndsTheOwnersHold) {
+TEST_F(X11ClipboardTest, ClearEmptiesTheCapturedCopyAndReleaseLeavesIt) {
+    {
+        XclipCopy copy("left where it is");
+        ASSERT_TRUE(nextCopy());
+        clipboard->release();
+        EXPECT_FALSE(copy.waitReleased(300)) << "a copy released stays on the clipboard";
+        EXPECT_FALSE(copyWithin(300)) << "and is not read again";
+    }
     XclipCopy copy("to be cleared");
-    ASSERT_TRUE(copy.waitOwned());
-    ASSERT_TRUE(clipboard->hasFormat(ClipFormat::Text));
+    ASSERT_TRUE(nextCopy());
     clipboard->clear();
     EXPECT_TRUE(copy.waitReleased(5000));
     EXPECT_FALSE(xclip::owned());
-    EXPECT_FALSE(clipboard->hasFormat(ClipFormat::Text));
-    EXPECT_EQ(errorOf([&] { clipboard->clear(); }), std::nullopt);
+    EXPECT_FALSE(clipboard->owned());
 }
 
-// A copy made after the last look (between reading one text and emptying the clipboard)
-// has not been read: clearing must leave it for the next read.
-TEST_F(X11ClipboardTest, ClearLeavesACopyMadeAfterTheLastLook) {
-    XclipCopy first("read");
+// Copies made while one waits to be taken are read as they come, each whole, and wait in
+// order; emptying the first leaves the newer one, which is read already and comes next.
+TEST_F(X11ClipboardTest, CopiesWaitInOrderAndEmptyingOneNeverDismissesANewerOne) {
+    XclipCopy first("first");
     ASSERT_TRUE(first.waitOwned());
-    ASSERT_TRUE(clipboard->hasFormat(ClipFormat::Text));
-    ASSERT_EQ(clipboard->text(), QByteArray("read"));
-
-    XclipCopy second("copied after the read");
+    ASSERT_TRUE(copyWithin(5000));
+    XclipCopy second("second");
     ASSERT_TRUE(first.waitReleased(5000)) << "the second copy never took the selection";
     ASSERT_TRUE(second.waitOwned());
-    clipboard->clear();
-    EXPECT_FALSE(second.waitReleased(300)) << "the unread copy was cleared";
-    ASSERT_TRUE(clipboard->hasFormat(ClipFormat::Text));
-    EXPECT_EQ(clipboard->text(), QByteArray("copied after the read"));
 
+    ASSERT_TRUE(nextCopy());
+    EXPECT_EQ(clipboard->text(), QByteArray("first"));
+    clipboard->clear();
+    EXPECT_FALSE(second.waitReleased(300)) << "the newer copy was emptied";
+    ASSERT_TRUE(nextCopy());
+    EXPECT_EQ(clipboard->text(), QByteArray("second"));
     clipboard->clear();
     EXPECT_TRUE(second.waitReleased(5000));
 }
 
-// In a round, an owner that came after its first look (here: in place of nobody) is not read
-// before the round's clear: read then, it would be left by that clear, which dismisses only
-// the first owner, and read once more in the next round.
-TEST_F(X11ClipboardTest, AnOwnerThatCameAfterARoundsFirstLookWaitsForTheNextRound) {
-    clipboard->beginRound();
-    ASSERT_FALSE(clipboard->hasFormat(ClipFormat::Text));
-    XclipCopy copy(encoded(sample(8, 8), "PNG"), QStringLiteral("image/png"));
-    ASSERT_TRUE(copy.waitOwned());
-    EXPECT_FALSE(clipboard->hasFormat(ClipFormat::Bitmap));
-    EXPECT_EQ(errorOf([&] { clipboard->picture(); }), ErrorNumber::ClipboardUnavailable);
-    clipboard->clear();
-    EXPECT_FALSE(copy.waitReleased(300)) << "the unread copy was cleared";
-
-    clipboard->beginRound();
-    ASSERT_TRUE(clipboard->hasFormat(ClipFormat::Bitmap));
-    EXPECT_EQ(clipboard->picture().size(), QSize(8, 8));
-    clipboard->clear();
-    EXPECT_TRUE(copy.waitReleased(5000));
+// Copies that come faster than any round: each through a window of its own, all read, in
+// order, and the last one emptied only once its own round has taken it.
+TEST_F(X11ClipboardTest, ABurstOfOwnersIsReadWholeInOrder) {
+    std::unique_ptr<SelectionOwner> owner = SelectionOwner::connect();
+    ASSERT_TRUE(owner);
+    constexpr int kCopies = 30;
+    for (int i = 0; i < kCopies; ++i) {
+        ASSERT_TRUE(owner->copy("burst " + QByteArray::number(i), true));
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    // Owners taken over before they were asked are gone unread; never out of order, never
+    // twice, and the last one always read.
+    std::vector<int> read;
+    while (nextCopy(2000)) {
+        const QByteArray text = clipboard->text();
+        read.push_back(text.mid(6).toInt());
+        clipboard->clear();
+    }
+    ASSERT_FALSE(read.empty());
+    EXPECT_TRUE(std::is_sorted(read.begin(), read.end()));
+    EXPECT_EQ(std::adjacent_find(read.begin(), read.end()), read.end());
+    EXPECT_EQ(read.back(), kCopies - 1);
+    EXPECT_TRUE(waitUntil([&] { return !owner->stillOwns(); }));
 }
 
-// Before any look (the program's start) clearing empties whatever is there by then, also
-// a copy made after the connection was opened.
-TEST_F(X11ClipboardTest, ClearBeforeAnyLookEmptiesWhateverIsThere) {
+// At the start (outside any round) clearing empties whatever is there by then, also a copy
+// made after the connection was opened, and no copy read before is ever offered.
+TEST_F(X11ClipboardTest, ClearOutsideARoundEmptiesWhateverIsThere) {
     std::unique_ptr<host::X11Clipboard> fresh = host::X11Clipboard::connect();
     ASSERT_TRUE(fresh);
     XclipCopy copy("copied while the program starts");
     ASSERT_TRUE(copy.waitOwned());
+    ASSERT_TRUE(waitUntil([&] { return fresh->owned(); }));
     fresh->clear();
     EXPECT_TRUE(copy.waitReleased(5000));
+    EXPECT_FALSE(waitUntil([&] { return fresh->owned(); }, 300));
 }
 
 TEST_F(X11ClipboardTest, PngIsAPictureNotText) {
     const QImage source = sample(67, 31);
     XclipCopy copy(encoded(source, "PNG"), QStringLiteral("image/png"));
-    ASSERT_TRUE(copy.waitOwned());
+    ASSERT_TRUE(nextCopy());
     EXPECT_TRUE(clipboard->hasFormat(ClipFormat::Bitmap));
     EXPECT_FALSE(clipboard->hasFormat(ClipFormat::Text));
     EXPECT_EQ(errorOf([&] { clipboard->text(); }), ErrorNumber::ClipboardUnavailable);
@@ -270,16 +304,17 @@ TEST_F(X11ClipboardTest, PicturesTooLargeOrBrokenAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         XclipCopy copy(c.png, QStringLiteral("image/png"));
-        ASSERT_TRUE(copy.waitOwned());
+        ASSERT_TRUE(nextCopy());
         EXPECT_TRUE(clipboard->hasFormat(ClipFormat::Bitmap));
         EXPECT_EQ(errorOf([&] { clipboard->picture(); }), ErrorNumber::BadPicture);
+        clipboard->release();
     }
 }
 
 TEST_F(X11ClipboardTest, PictureAtTheSizeLimitIsDecoded) {
     const QImage source = sample(16384, 2);
     XclipCopy copy(encoded(source, "PNG"), QStringLiteral("image/png"));
-    ASSERT_TRUE(copy.waitOwned());
+    ASSERT_TRUE(nextCopy());
     const QImage received = clipboard->picture();
     EXPECT_TRUE(samePixels(received, source));
 }
@@ -314,12 +349,12 @@ TEST_F(X11ClipboardTest, PreferredTargetIsRead) {
          {{"image/png", encoded(first, "PNG")}, {"UTF8_STRING", "caption"}},
          "caption",
          first},
-        {"a picture format nobody reads", {{"image/x-never-heard-of", "data"}}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SelectionOwner owner(c.offers, SelectionOwner::Behaviour::Serve);
         ASSERT_TRUE(owner.owns());
+        ASSERT_TRUE(nextCopy());
         EXPECT_EQ(clipboard->hasFormat(ClipFormat::Text), c.text.has_value());
         EXPECT_EQ(clipboard->hasFormat(ClipFormat::Bitmap), c.picture.has_value());
         if (c.text) {
@@ -328,50 +363,95 @@ TEST_F(X11ClipboardTest, PreferredTargetIsRead) {
         if (c.picture) {
             EXPECT_TRUE(samePixels(clipboard->picture(), *c.picture));
         }
+        clipboard->clear();
     }
 }
 
-TEST_F(X11ClipboardTest, RefusedConversionIsUnavailable) {
-    SelectionOwner owner(
-        {{"UTF8_STRING", "never sent"}, {"image/png", encoded(sample(3, 3), "PNG")}},
-        SelectionOwner::Behaviour::Refuse);
-    ASSERT_TRUE(owner.owns());
-    EXPECT_TRUE(clipboard->hasFormat(ClipFormat::Text));
-    EXPECT_EQ(errorOf([&] { clipboard->text(); }), ErrorNumber::ClipboardUnavailable);
-    EXPECT_EQ(errorOf([&] { clipboard->picture(); }), ErrorNumber::ClipboardUnavailable);
-}
-
-TEST_F(X11ClipboardTest, SilentOwnerIsGivenUpAndClearedAway) {
-    {
-        SelectionOwner owner({{"UTF8_STRING", "never sent"}}, SelectionOwner::Behaviour::Ignore);
+// What the program cannot capture is no copy to take: it stays with its owner, to be pasted.
+TEST_F(X11ClipboardTest, AnOwnerWithNothingToCaptureIsLeftAlone) {
+    using Offer = SelectionOwner::Offer;
+    struct Case {
+        const char* name;
+        std::vector<Offer> offers;
+        SelectionOwner::Behaviour behaviour;
+    };
+    const Case cases[] = {
+        {"files copied in a file manager",
+         {{"text/uri-list", "file:///tmp/a\r\n"}, {"x-special/gnome-copied-files", "copy"}},
+         SelectionOwner::Behaviour::Serve},
+        {"a picture format nobody reads",
+         {{"image/x-never-heard-of", "data"}},
+         SelectionOwner::Behaviour::Serve},
+        {"every conversion refused",
+         {{"UTF8_STRING", "never sent"}, {"image/png", encoded(sample(3, 3), "PNG")}},
+         SelectionOwner::Behaviour::Refuse},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SelectionOwner owner(c.offers, c.behaviour);
         ASSERT_TRUE(owner.owns());
-        EXPECT_FALSE(clipboard->hasFormat(ClipFormat::Text));
-        EXPECT_FALSE(clipboard->hasFormat(ClipFormat::Bitmap));
-        EXPECT_EQ(errorOf([&] { clipboard->text(); }), ErrorNumber::ClipboardUnavailable);
-        EXPECT_EQ(errorOf([&] { clipboard->picture(); }), ErrorNumber::ClipboardUnavailable);
-        EXPECT_EQ(errorOf([&] { clipboard->clear(); }), std::nullopt);
-        EXPECT_FALSE(xclip::owned());
+        EXPECT_FALSE(copyWithin(500));
+        EXPECT_TRUE(owner.stillOwns());
     }
-    // The next owner is asked again, and answered.
-    XclipCopy copy("after the silent one");
-    ASSERT_TRUE(copy.waitOwned());
-    EXPECT_TRUE(clipboard->hasFormat(ClipFormat::Text));
-    EXPECT_EQ(clipboard->text(), QByteArray("after the silent one"));
 }
 
-TEST_F(X11ClipboardTest, OwnCopiesAreReadWithoutAskingOurselves) {
-    // Qt answers for this process only from its event loop, which does not run meanwhile.
+// An owner that answers seconds late is waited for; one that does not answer at all holds
+// nothing up: the next owner is read the moment it comes, and the silent one is never emptied.
+TEST_F(X11ClipboardTest, ALateOwnerIsWaitedForAndASilentOneHoldsUpNobody) {
+    {
+        SelectionOwner late({{"UTF8_STRING", "worth the wait"}}, SelectionOwner::Behaviour::Late);
+        ASSERT_TRUE(late.owns());
+        ASSERT_TRUE(nextCopy(SelectionOwner::kLateMs + 10000));
+        EXPECT_EQ(clipboard->text(), QByteArray("worth the wait"));
+        clipboard->clear();
+    }
+    for (const auto behaviour :
+         {SelectionOwner::Behaviour::Ignore, SelectionOwner::Behaviour::ListOnly}) {
+        SelectionOwner silent({{"UTF8_STRING", "never sent"}}, behaviour);
+        ASSERT_TRUE(silent.owns());
+        EXPECT_FALSE(copyWithin(300));
+        EXPECT_TRUE(silent.stillOwns());
+        XclipCopy copy("after the silent one");
+        ASSERT_TRUE(nextCopy());
+        EXPECT_EQ(clipboard->text(), QByteArray("after the silent one"));
+        clipboard->clear();
+        EXPECT_TRUE(copy.waitReleased(5000));
+    }
+}
+
+// Given up after its patience, a silent owner is asked again only now and then, at growing
+// intervals, and its copy stays on the clipboard.
+TEST(X11ClipboardPatience, AnOwnerGivenUpIsAskedAgainAtGrowingIntervals) {
+    host::X11Clipboard::Patience patience;
+    patience.firstAnswer = std::chrono::milliseconds(200);
+    patience.firstRetry = std::chrono::milliseconds(200);
+    std::unique_ptr<host::X11Clipboard> clipboard = host::X11Clipboard::connect(patience);
+    ASSERT_TRUE(clipboard);
+    SelectionOwner silent({{"UTF8_STRING", "never sent"}}, SelectionOwner::Behaviour::ListOnly);
+    ASSERT_TRUE(silent.owns());
+    // Asked at 0, then given up at 0.2 s and asked again at 0.4, 0.8 (+0.2), 1.4 (+0.2), ...:
+    // in 3 s at most five times, rather than the fifteen of a fixed interval.
+    QEventLoop loop;
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_FALSE(clipboard->owned());
+    EXPECT_GE(silent.dataRequests(), 2);
+    EXPECT_LE(silent.dataRequests(), 5);
+    EXPECT_TRUE(silent.stillOwns());
+}
+
+TEST_F(X11ClipboardTest, OwnCopiesAreReadLikeAnyOther) {
+    // The reader has an X connection of its own; the window's thread answers for this process.
     QGuiApplication::clipboard()->setText(QStringLiteral("copied here \u00e9"));
-    ASSERT_TRUE(waitUntil([&] { return clipboard->hasFormat(ClipFormat::Text); }));
+    ASSERT_TRUE(nextCopy());
     EXPECT_EQ(clipboard->text(), QByteArray("copied here \xc3\xa9"));
+    clipboard->clear();
 
     const QImage source = sample(9, 7);
     QGuiApplication::clipboard()->setImage(source);
-    ASSERT_TRUE(waitUntil([&] { return clipboard->hasFormat(ClipFormat::Bitmap); }));
+    ASSERT_TRUE(nextCopy());
     EXPECT_TRUE(samePixels(clipboard->picture(), source));
-
     clipboard->clear();
-    EXPECT_FALSE(clipboard->hasFormat(ClipFormat::Bitmap));
     EXPECT_TRUE(waitUntil([] { return !xclip::owned(); }));
 }
 

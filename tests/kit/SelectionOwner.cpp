@@ -211,7 +211,8 @@ void SelectionOwner::answer(const xcb_selection_request_event_t& request) {
     const xcb_atom_t asked = request.property == XCB_NONE ? request.target : request.property;
     xcb_atom_t property = XCB_NONE;
     const std::vector<Served>& offers = m_offers[request.owner];
-    const bool serves = m_behaviour == Behaviour::Serve || m_behaviour == Behaviour::Retake;
+    const bool serves = m_behaviour == Behaviour::Serve || m_behaviour == Behaviour::Retake ||
+                        m_behaviour == Behaviour::Late;
     if (request.target == m_targets) {
         std::vector<xcb_atom_t> list{m_targets};
         for (const Served& offer : offers)
@@ -223,6 +224,8 @@ void SelectionOwner::answer(const xcb_selection_request_event_t& request) {
         ++m_dataRequests;
         if (m_behaviour == Behaviour::ListOnly)
             return; // listed, but the request is never answered
+        if (m_behaviour == Behaviour::Late)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kLateMs));
         const auto offer = std::find_if(offers.begin(), offers.end(), [&](const Served& o) {
             return o.target == request.target;
         });

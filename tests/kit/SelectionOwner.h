@@ -22,13 +22,14 @@
 // Depending on its behaviour it serves the targets (data longer than kPieceBytes in pieces,
 // INCR, as any owner sends it), refuses every one of them, lists them but never answers a
 // request for one, never reads a request at all (not even TARGETS), sends the data in pieces
-// of one byte each, every kTrickleMs, always just within a reader's patience, or serves and
-// takes the selection back the moment anybody else (a clear) takes it, as a clipboard keeper
-// does.
+// of one byte each, every kTrickleMs, serves the data only kLateMs after it was asked for, as a
+// large program busy making its copy does, or serves and takes the selection back the moment
+// anybody else (a clear) takes it, as a clipboard keeper does.
 class SelectionOwner final {
 public:
-    enum class Behaviour { Serve, Refuse, ListOnly, Ignore, Trickle, Retake };
+    enum class Behaviour { Serve, Refuse, ListOnly, Ignore, Trickle, Late, Retake };
     static constexpr int kTrickleMs = 1500;
+    static constexpr int kLateMs = 4000;
     // Served data longer than this goes in pieces of this size (INCR).
     static constexpr qsizetype kPieceBytes = 256 * 1024;
     struct Offer {
