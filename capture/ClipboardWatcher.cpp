@@ -80,6 +80,8 @@ void ClipboardWatcher::run() {
 }
 
 void ClipboardWatcher::poll() {
+    const bool afterRepeat = m_emptiedRepeat;
+    m_emptiedRepeat = false;
     const TickStep text = m_steps.takeText ? m_steps.takeText() : TickStep::Continue;
     if (text == TickStep::TickEnded)
         return;
@@ -110,7 +112,9 @@ void ClipboardWatcher::poll() {
         captured = captured || printed == TickStep::Captured;
     }
 
-    const bool emptied = captured || (text == TickStep::Known && !m_clipboard.ownerRetook());
+    const bool repeat = !captured && text == TickStep::Known;
+    const bool emptied = captured || (repeat && !(afterRepeat && m_clipboard.ownerRetook()));
+    m_emptiedRepeat = emptied && repeat;
     try {
         if (emptied)
             m_clipboard.clear();

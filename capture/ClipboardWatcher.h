@@ -22,11 +22,12 @@ class Clipboard;
 // waits. The poll timer sleeps while no copy waits.
 //
 // Deliberately, the clipboard is emptied only of a copy that was captured, or whose text is the
-// one captured last (copied twice: written once, emptied as usual), and never of a copy put
-// back the moment the clipboard had been emptied, which is what a clipboard keeper does with
-// the entry just captured: emptying it again would only make the keeper put it back again. A
-// copy that was not captured (nothing in it the program takes, a picture that cannot be
-// decoded, a text that could not be written anywhere) is left on the clipboard, to be pasted.
+// one captured last (copied twice: written once, emptied as usual). A copy that was not
+// captured (nothing in it the program takes, a picture that cannot be decoded, a text that
+// could not be written anywhere) is left on the clipboard, to be pasted. So is the text
+// captured last when it comes back again right after the program emptied a repeat of it:
+// that is a clipboard keeper putting its entry back whenever the clipboard is emptied, and
+// emptying it once more would only make the keeper put it back once more, for ever.
 class ClipboardWatcher final {
 public:
     // The steps of a tick, in order. Each tells how it ended; TickEnded ends the tick there,
@@ -75,4 +76,6 @@ private:
     bool m_begun = false;
     bool m_inTick = false;
     bool m_again = false;
+    // The last tick emptied the clipboard of a repeat of the text captured last.
+    bool m_emptiedRepeat = false;
 };

@@ -60,8 +60,8 @@ public:
     virtual bool followsOwner() const { return false; }
     virtual bool owned() { return true; }
     virtual void onNewOwner(std::function<void()> notice) { (void)notice; }
-    // Whether the round's copy was put there the moment the program had emptied the clipboard,
-    // as a clipboard keeper puts its entry back whenever the clipboard is emptied.
+    // Whether the round's copy was put there soon after the program had emptied the clipboard
+    // (nobody in between), as a clipboard keeper puts its entry back whenever it is emptied.
     virtual bool ownerRetook() { return false; }
 };
 

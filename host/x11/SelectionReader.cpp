@@ -35,7 +35,8 @@ constexpr int kMostCopiesWaiting = 256;
 constexpr qsizetype kMostBytesWaiting = qsizetype(1) << 30;
 
 // An owner that takes the clipboard this soon (server time) after the program emptied it,
-// nobody in between, is putting an entry back, as a clipboard keeper does.
+// nobody in between, may be a clipboard keeper putting an entry back (window ids are reused
+// by the server, so who it is does not tell).
 constexpr std::uint32_t kPutBackMs = 1000;
 // Without XFixes the owner is looked at this often.
 constexpr std::chrono::milliseconds kOwnerLook{200};

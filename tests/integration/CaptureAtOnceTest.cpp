@@ -1,6 +1,6 @@
 // The capture engine in the real main window on the real X11 clipboard: every copy taken the
 // moment it is made, however fast copies come, and a keeper that puts its text back whenever
-// the clipboard is emptied read no more often than the regular poll allows.
+// the clipboard is emptied left with it once it has put it back twice.
 #include "tests/kit/SelectionOwner.h"
 #include "tests/kit/Xclip.h"
 #include "tests/support/EventLoop.h"
@@ -69,32 +69,28 @@ TEST_F(CaptureAtOnce, ACopyMadeWhileALongReadRunsIsCapturedNextNotDismissed) {
         << "the newcomer is emptied once read";
 }
 
-TEST_F(CaptureAtOnce, AKeeperThatRetakesTheClipboardIsNotReadWithoutEnd) {
+// A keeper that puts its entry back the moment the clipboard is emptied: its put-back is read
+// once more, emptied once more as a repeat, and the second put-back is left with the keeper,
+// whatever the text's length: no read without end, and the text captured once.
+TEST_F(CaptureAtOnce, AKeeperThatRetakesTheClipboardIsLeftWithItsEntryAfterItsSecondPutBack) {
     struct Case {
         const char* name;
         QByteArray text;
-        // Reads allowed over the run, beyond one per regular poll (short texts) or in all
-        // (long texts, which are read again only at growing intervals).
-        bool perPoll;
-        int reads;
     };
     const Case cases[] = {
-        {"short text", QByteArray("kept by the keeper"), true, 3},
-        {"long text", QByteArray(2 << 20, 'K'), false, 4},
+        {"short text", QByteArray("kept by the keeper")},
+        {"long text", QByteArray(2 << 20, 'K')},
     };
     for (const Case& c : cases) {
         QFile::remove(textFile());
-        QElapsedTimer running;
-        running.start();
         {
             SelectionOwner keeper({{"UTF8_STRING", c.text}}, SelectionOwner::Behaviour::Retake);
             ASSERT_TRUE(keeper.owns()) << c.name;
             ASSERT_TRUE(capturedUntil(c.text + "\r\n")) << c.name;
-            runFor(2500);
-            const int polls = int(running.elapsed() / window->Timer1.interval());
-            const int allowed = c.perPoll ? polls + c.reads : c.reads;
-            EXPECT_LE(keeper.dataRequests(), allowed) << c.name;
-            EXPECT_GE(keeper.retakes(), 2) << c.name << ": the keeper kept taking it back";
+            runFor(1500);
+            EXPECT_EQ(keeper.retakes(), 2) << c.name;
+            EXPECT_EQ(keeper.dataRequests(), 3) << c.name;
+            EXPECT_TRUE(keeper.stillOwns()) << c.name << ": left with its entry";
         }
         EXPECT_EQ(captured(), c.text + "\r\n") << c.name << ": captured once";
         runFor(300);

@@ -98,15 +98,16 @@ TEST_F(Watcher, ACopyDuringATicksQuestionGetsItsOwnTickOnceTheTickIsOver) {
     EXPECT_EQ(TempDir::readAll(chosen), QByteArray("copied during the dialog\r\n"));
 }
 
-TEST_F(Watcher, ACopyOfTheLastTextIsEmptiedButAKeepersPutBackIsLeftWhereItIs) {
+TEST_F(Watcher, ARepeatOfTheLastTextIsEmptiedButAKeepersSecondPutBackIsLeftWhereItIs) {
     copy("kept");
     ASSERT_EQ(captured(), QByteArray("kept\r\n"));
-    // The user copies the same text again: written once, and emptied as usual.
+    // Put back at once after the clear (by the user copying again, or by a keeper): written
+    // once, emptied as usual.
+    clipboard.retook = true;
     copy("kept");
     EXPECT_EQ(clipboard.log.back(), QStringLiteral("clear"));
-    // A keeper puts it back the moment it is emptied: read once, and left with the keeper,
-    // which would only put it back again.
-    clipboard.retook = true;
+    // Put back again the moment that repeat was emptied: a keeper, left with it, since it
+    // would only put it back again.
     copy("kept");
     EXPECT_EQ(reads(), 3);
     EXPECT_EQ(clipboard.log.back(), QStringLiteral("release"));
@@ -116,6 +117,12 @@ TEST_F(Watcher, ACopyOfTheLastTextIsEmptiedButAKeepersPutBackIsLeftWhereItIs) {
     copy("somebody else");
     EXPECT_EQ(captured(), QByteArray("kept\r\nsomebody else\r\n"));
     EXPECT_EQ(clipboard.log.back(), QStringLiteral("clear"));
+    // Copied again by the user, not right after a clear: emptied, however often.
+    clipboard.retook = false;
+    for (int i = 0; i < 3; ++i) {
+        copy("somebody else");
+        EXPECT_EQ(clipboard.log.back(), QStringLiteral("clear")) << i;
+    }
 }
 
 TEST_F(Watcher, AfterTheWatchdogAnEmptyClipboardIsLeftAsAnEmptyTickLeavesIt) {
