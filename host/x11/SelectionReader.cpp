@@ -34,9 +34,10 @@ constexpr qsizetype kTargetsLimit = qsizetype(1) << 20;
 constexpr int kMostCopiesWaiting = 256;
 constexpr qsizetype kMostBytesWaiting = qsizetype(1) << 30;
 
-// An owner that takes the clipboard this soon (server time) after the program emptied it,
-// nobody in between, may be a clipboard keeper putting an entry back (window ids are reused
-// by the server, so who it is does not tell).
+// An owner that takes the clipboard back this soon (server time) after the program emptied it
+// of that very owner's copy, nobody in between, is putting an entry back, as a clipboard
+// keeper does. The same window id after that window was destroyed is another program: the
+// server hands the ids of a client that has gone to the next one.
 constexpr std::uint32_t kPutBackMs = 1000;
 // Without XFixes the owner is looked at this often.
 constexpr std::chrono::milliseconds kOwnerLook{200};
@@ -132,10 +133,14 @@ struct SelectionReader::Session {
 
     Patience patience;
     Deliver deliver;
-    Dismissed dismissed;
 
     std::mutex mutex;
     std::vector<Command> commands;
+    // Dismissals asked for and done, and the serial the last one reached; under `mutex`.
+    std::condition_variable dismissals;
+    quint64 dismissalsAsked = 0;
+    quint64 dismissalsDone = 0;
+    quint64 dismissedThrough = 0;
     std::atomic<bool> ending{false};
 
     // The owner as last reported; its serial changes with every change of owner.
@@ -158,6 +163,8 @@ struct SelectionReader::Session {
     // when the server reported it (server time), until the next owner comes.
     bool emptySent = false;
     bool emptySeen = false;
+    xcb_window_t emptiedOwner = XCB_NONE;
+    bool emptiedOwnerGone = false;
     xcb_timestamp_t emptiedAt = 0;
     Clock::time_point emptiedLocally{};
 
@@ -211,9 +218,17 @@ struct SelectionReader::Session {
                 setOwner(XCB_NONE, 0, false);
                 return;
             }
-            const bool putBack = emptySeen && notify.timestamp - emptiedAt <= kPutBackMs;
+            const bool putBack = emptySeen && notify.owner == emptiedOwner && !emptiedOwnerGone &&
+                                 notify.timestamp - emptiedAt <= kPutBackMs;
             emptySent = emptySeen = false;
             setOwner(notify.owner, notify.selection_timestamp, putBack);
+        } else if (type == XCB_DESTROY_NOTIFY) {
+            if (reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window == emptiedOwner)
+                emptiedOwnerGone = true;
+        } else if (type == 0) {
+            // An error: the window emptied of its copy was gone before it could be watched.
+            if (reinterpret_cast<const xcb_generic_error_t&>(event).resource_id == emptiedOwner)
+                emptiedOwnerGone = true;
         } else if (type == XCB_SELECTION_NOTIFY) {
             // A late answer to a request given up on: drop what it left on our window.
             const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(event);
@@ -241,7 +256,8 @@ struct SelectionReader::Session {
             return;
         if (reply->owner != current.window) {
             const bool putBack =
-                emptySent && Clock::now() - emptiedLocally <= std::chrono::milliseconds(kPutBackMs);
+                emptySent && reply->owner == emptiedOwner && !emptiedOwnerGone &&
+                Clock::now() - emptiedLocally <= std::chrono::milliseconds(kPutBackMs);
             if (reply->owner != XCB_NONE)
                 emptySent = false;
             setOwner(reply->owner, 0, putBack);
@@ -274,7 +290,13 @@ struct SelectionReader::Session {
         return !pending.empty();
     }
 
-    void sendEmpty(xcb_timestamp_t time) {
+    void sendEmpty(xcb_window_t owner, xcb_timestamp_t time) {
+        // Told when the owner's window goes, so that a new window with its id is not taken
+        // for it.
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection, owner, XCB_CW_EVENT_MASK, &mask);
+        emptiedOwner = owner;
+        emptiedOwnerGone = false;
         xcb_set_selection_owner(connection, XCB_NONE, atoms[kClipboard],
                                 time != 0 ? time : XCB_CURRENT_TIME);
         xcb_flush(connection);
@@ -293,7 +315,7 @@ struct SelectionReader::Session {
         lookAtOwner(inUse);
         if (command.serial != current.serial)
             return;
-        sendEmpty(command.time);
+        sendEmpty(current.window, command.time);
     }
 
     void dismiss(xcb_atom_t inUse) {
@@ -303,10 +325,12 @@ struct SelectionReader::Session {
         const quint64 through = current.serial;
         if (current.window != XCB_NONE) {
             currentDone = true;
-            sendEmpty(current.time);
+            sendEmpty(current.window, current.time);
         }
-        if (dismissed)
-            dismissed(through);
+        const std::lock_guard lock(mutex);
+        dismissedThrough = through;
+        ++dismissalsDone;
+        dismissals.notify_all();
     }
 
     // --- waiting ----------------------------------------------------------------------------
@@ -679,13 +703,11 @@ std::unique_ptr<SelectionReader::Session> SelectionReader::Session::open() {
     return session;
 }
 
-std::unique_ptr<SelectionReader> SelectionReader::start(Deliver deliver, Dismissed dismissed,
-                                                        Patience patience) {
+std::unique_ptr<SelectionReader> SelectionReader::start(Deliver deliver, Patience patience) {
     std::unique_ptr<Session> session = Session::open();
     if (!session)
         return nullptr;
     session->deliver = std::move(deliver);
-    session->dismissed = std::move(dismissed);
     session->patience = patience;
     session->retryGap = patience.firstRetry;
     return std::unique_ptr<SelectionReader>(new SelectionReader(std::move(session)));
@@ -715,8 +737,16 @@ void SelectionReader::empty(const ClipboardCopy& copy) {
     post(Command{Command::Kind::Empty, copy.serial, copy.window, copy.time, 0});
 }
 
-void SelectionReader::dismiss() {
-    post(Command{Command::Kind::Dismiss, 0, 0, 0, 0});
+quint64 SelectionReader::dismiss() {
+    Session& s = *m_session;
+    std::unique_lock lock(s.mutex);
+    const quint64 asked = ++s.dismissalsAsked;
+    s.commands.push_back(Command{Command::Kind::Dismiss, 0, 0, 0, 0});
+    (void)::eventfd_write(s.wake, 1);
+    // The reader takes commands between any two replies of a transfer; the bound is only for
+    // a server that has stopped answering.
+    s.dismissals.wait_for(lock, std::chrono::seconds(2), [&] { return s.dismissalsDone >= asked; });
+    return s.dismissedThrough;
 }
 
 void SelectionReader::taken(qsizetype bytes) {

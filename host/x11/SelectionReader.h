@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -39,13 +40,9 @@ public:
     };
     // Called on the reader's thread for each owner read, in the order they came.
     using Deliver = std::function<void(ClipboardCopy)>;
-    // Called on the reader's thread once an emptying of whatever is there (dismiss) is done;
-    // copies with a serial up to `serial` belong to the owners it dismissed.
-    using Dismissed = std::function<void(quint64 serial)>;
 
     // Connects to the display named by DISPLAY and starts reading; nullptr when it cannot.
-    static std::unique_ptr<SelectionReader> start(Deliver deliver, Dismissed dismissed,
-                                                  Patience patience);
+    static std::unique_ptr<SelectionReader> start(Deliver deliver, Patience patience);
     ~SelectionReader();
     SelectionReader(const SelectionReader&) = delete;
     SelectionReader& operator=(const SelectionReader&) = delete;
@@ -53,8 +50,11 @@ public:
     // Empties the clipboard of the owner that `copy` was read from, by that owner's own time,
     // unless a newer owner has taken it meanwhile (also in the same server millisecond).
     void empty(const ClipboardCopy& copy);
-    // Empties the clipboard of whatever owns it now, read or not.
-    void dismiss();
+    // Empties the clipboard of whatever owns it now, read or not, and returns once that is
+    // done (a round trip to the server, never a wait for an owner): copies with a serial up to
+    // the one returned belong to the owners it dismissed, and one made after the call is
+    // never dismissed by it.
+    quint64 dismiss();
     // The window is done with a copy that held `bytes` (ClipboardCopy::bytes when handed on):
     // room for the next read.
     void taken(qsizetype bytes);

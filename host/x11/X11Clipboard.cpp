@@ -30,11 +30,6 @@ std::unique_ptr<X11Clipboard> X11Clipboard::connect(Patience patience) {
                 &self->m_context, [self, shared] { self->arrived(std::move(*shared)); },
                 Qt::QueuedConnection);
         },
-        [self](quint64 through) {
-            QMetaObject::invokeMethod(
-                &self->m_context, [self, through] { self->dismissed(through); },
-                Qt::QueuedConnection);
-        },
         patience);
     if (!clipboard->m_reader)
         return nullptr;
@@ -48,18 +43,13 @@ X11Clipboard::~X11Clipboard() {
 
 void X11Clipboard::arrived(ClipboardCopy copy) {
     const qsizetype bytes = copy.bytes();
-    if (m_dismissing || copy.serial <= m_dismissedThrough) {
+    if (copy.serial <= m_dismissedThrough) {
         m_reader->taken(bytes);
         return;
     }
     m_waiting.push_back(Waiting{std::move(copy), bytes});
     if (m_notice)
         m_notice();
-}
-
-void X11Clipboard::dismissed(quint64 through) {
-    m_dismissing = false;
-    m_dismissedThrough = std::max(m_dismissedThrough, through);
 }
 
 const ClipboardCopy* X11Clipboard::roundCopy() const {
@@ -125,8 +115,7 @@ void X11Clipboard::clear() {
     for (const Waiting& waiting : m_waiting)
         m_reader->taken(waiting.bytes);
     m_waiting.clear();
-    m_dismissing = true;
-    m_reader->dismiss();
+    m_dismissedThrough = std::max(m_dismissedThrough, m_reader->dismiss());
 }
 
 void X11Clipboard::release() {

@@ -46,7 +46,6 @@ private:
 
     X11Clipboard() = default;
     void arrived(ClipboardCopy copy);
-    void dismissed(quint64 through);
     const ClipboardCopy* roundCopy() const;
     void endRound(bool empty);
 
@@ -55,9 +54,8 @@ private:
     std::unique_ptr<SelectionReader> m_reader;
     std::deque<Waiting> m_waiting;
     bool m_inRound = false;
-    // From an emptying of whatever is there until the reader has done it: copies of the
-    // owners it dismissed are dropped as they arrive.
-    bool m_dismissing = false;
+    // Copies of the owners an emptying of whatever was there dismissed are dropped as they
+    // arrive.
     quint64 m_dismissedThrough = 0;
     std::function<void()> m_notice;
 };

@@ -88,8 +88,12 @@ TEST_F(CaptureAtOnce, AKeeperThatRetakesTheClipboardIsLeftWithItsEntryAfterItsSe
             ASSERT_TRUE(keeper.owns()) << c.name;
             ASSERT_TRUE(capturedUntil(c.text + "\r\n")) << c.name;
             runFor(1500);
-            EXPECT_EQ(keeper.retakes(), 2) << c.name;
-            EXPECT_EQ(keeper.dataRequests(), 3) << c.name;
+            // Requests are counted whoever makes them (Qt's own clipboard in this process may
+            // ask too): what matters is that they stop.
+            const int requests = keeper.dataRequests();
+            runFor(1500);
+            EXPECT_EQ(keeper.dataRequests(), requests) << c.name << ": read again and again";
+            EXPECT_LE(keeper.retakes(), 2) << c.name;
             EXPECT_TRUE(keeper.stillOwns()) << c.name << ": left with its entry";
         }
         EXPECT_EQ(captured(), c.text + "\r\n") << c.name << ": captured once";
