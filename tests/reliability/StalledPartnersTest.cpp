@@ -1,8 +1,9 @@
 // Partners of the program that stop working: a clipboard owner that announces text or a
 // picture and then never answers, and a printer queue that stops in the middle of a print
 // run. The program in its real main window on the real X11 clipboard (and, for printing, the
-// real spooler that the test command sets up). Neither stalls it for longer than one
-// clipboard read timeout, neither leads to a message or a file, and the next capture works.
+// real spooler that the test command sets up). An owner never holds up the window, keeps its
+// copy on the clipboard as long as it does not deliver it, and the next capture works; a
+// stopped queue stalls the window for no longer than one wait, leads to no message or file.
 #include "tests/reliability/Reliability.h"
 #include "tests/support/MainWindowOnX11.h"
 
@@ -23,10 +24,10 @@ namespace {
 
 using namespace reliability;
 
-// How long the program waits for an owner that does not answer.
+// How long the print run may hold the window.
 constexpr int kReadTimeoutMs = 2000;
-// Beyond the read timeout: the scheduler of a busy machine. Two waits in a row would be
-// twice the timeout.
+// The scheduler of a busy machine (and a sanitizer build): the window is never held up by a
+// clipboard owner, but may be late this much.
 constexpr int kSlackMs = 1000;
 
 // The longest time the event loop went without running, measured by a timer that wants to
@@ -52,7 +53,8 @@ struct StalledCase {
     const char* name;
     std::vector<SelectionOwner::Offer> offers;
     SelectionOwner::Behaviour behaviour;
-    int nextBitmapNumber; // a picture that could not be taken has used up its number
+    // The text the owner delivers in the end, however slowly; none when it never does.
+    QByteArray captured = {};
 };
 
 void PrintTo(const StalledCase& c, std::ostream* os) {
@@ -65,60 +67,63 @@ const QByteArray kSomePng = "\x89PNG never sent";
 const StalledCase kStalledOwners[] = {
     {"AnnouncesTextAndNeverAnswers",
      {{"UTF8_STRING", "never sent"}},
-     SelectionOwner::Behaviour::ListOnly,
-     1},
+     SelectionOwner::Behaviour::ListOnly},
     {"AnnouncesAPictureAndNeverAnswers",
      {{"image/png", kSomePng}},
-     SelectionOwner::Behaviour::ListOnly,
-     2},
+     SelectionOwner::Behaviour::ListOnly},
     {"AnnouncesTextAndAPictureAndNeverAnswers",
      {{"UTF8_STRING", "never sent"}, {"image/png", kSomePng}},
-     SelectionOwner::Behaviour::ListOnly,
-     2},
+     SelectionOwner::Behaviour::ListOnly},
     {"NeverAnswersEvenForItsTargets",
      {{"UTF8_STRING", "never sent"}, {"image/png", kSomePng}},
-     SelectionOwner::Behaviour::Ignore,
-     1},
-    // Each piece comes just within the patience for one piece: the transfer as a whole
-    // must not hold the window for longer than the read timeout either.
+     SelectionOwner::Behaviour::Ignore},
+    // Each piece comes seconds after the last, within the patience for one piece: as long as
+    // it makes progress it is waited for, and its text captured whole.
     {"TricklesItsTextOneByteAtATime",
-     {{"UTF8_STRING", "trickled one byte at a time"}},
+     {{"UTF8_STRING", "slow"}},
      SelectionOwner::Behaviour::Trickle,
-     1},
+     "slow"},
 };
 
 class StalledOwner : public MainWindowOnX11, public ::testing::WithParamInterface<StalledCase> {};
 
-TEST_P(StalledOwner, StallsTheWindowOneReadTimeoutAtMostWritesNothingAndTheNextCaptureWorks) {
+TEST_P(StalledOwner, NeverHoldsUpTheWindowKeepsItsCopyAndTheNextCaptureWorks) {
     const StalledCase& c = GetParam();
     saveBitmaps();
+    const QByteArray before = c.captured.isEmpty() ? QByteArray() : c.captured + "\r\n";
     {
         StallMeter stalls;
         SelectionOwner owner(c.offers, c.behaviour);
         ASSERT_TRUE(owner.owns());
-        // The program gives up on it and empties the clipboard.
-        ASSERT_TRUE(runUntil([&] { return !owner.stillOwns(); }, 15000))
-            << "the stalled owner kept the clipboard";
-        runFor(500);
-        EXPECT_LT(stalls.longestMs(), kReadTimeoutMs + kSlackMs)
+        if (!c.captured.isEmpty()) {
+            EXPECT_TRUE(runUntil([&] { return TempDir::readAll(textFile()) == before; }, 30000))
+                << "the slow owner's text was not captured whole";
+        } else {
+            runFor(3000);
+            EXPECT_TRUE(owner.stillOwns()) << "a copy never read was emptied";
+        }
+        EXPECT_LT(stalls.longestMs(), kSlackMs)
             << "the window did not answer for " << stalls.longestMs() << " ms";
         if (c.behaviour == SelectionOwner::Behaviour::ListOnly ||
             c.behaviour == SelectionOwner::Behaviour::Trickle) {
             EXPECT_GE(owner.dataRequests(), 1) << "the program never asked for the data";
         }
     }
-    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("CPTX3162.ini")});
+    if (c.captured.isEmpty()) {
+        EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("CPTX3162.ini")});
+    }
     EXPECT_TRUE(boxes.shown.isEmpty());
 
     ASSERT_TRUE(copied("after the stalled owner"));
-    EXPECT_EQ(TempDir::readAll(textFile()), QByteArray("after the stalled owner\r\n"));
+    EXPECT_EQ(TempDir::readAll(textFile()), before + "after the stalled owner\r\n");
     std::mt19937_64 random(GTEST_FLAG_GET(random_seed));
     const QImage picture = noise(random, 33, 21);
     ASSERT_TRUE(copiedPicture(picture));
     const QStringList pictures =
         QDir(dir.path()).entryList({QStringLiteral("*.BMP")}, QDir::Files, QDir::Name);
-    EXPECT_EQ(pictures, QStringList{QStringLiteral("screen%1.BMP").arg(c.nextBitmapNumber)});
-    EXPECT_TRUE(bitmapFile(bitmap(c.nextBitmapNumber)) == picture);
+    EXPECT_EQ(pictures, QStringList{QStringLiteral("screen1.BMP")})
+        << "a picture never delivered uses up no number";
+    EXPECT_TRUE(bitmapFile(bitmap(1)) == picture);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, StalledOwner, ::testing::ValuesIn(kStalledOwners),
