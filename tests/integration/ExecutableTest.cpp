@@ -1,5 +1,6 @@
 // The captorix executable itself, started from a folder of its own on the test display.
 #include "tests/kit/ProgramRun.h"
+#include "tests/kit/SelectionOwner.h"
 #include "tests/kit/Xclip.h"
 #include "tests/support/TempDir.h"
 
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <signal.h>
 
 namespace {
 
@@ -73,6 +76,25 @@ TEST_F(Executable, WhatWasCopiedBeforeTheStartIsNeverCaptured) {
     ASSERT_TRUE(waitStarted());
     copy("copied after");
     EXPECT_EQ(captured(), QByteArray("copied after\r\n"));
+}
+
+// The window never waits for a clipboard owner, so a signal is answered at once, also in the
+// middle of a transfer that goes on for seconds; the unfinished transfer writes nothing, and
+// the slow owner keeps its copy.
+TEST_F(Executable, EndsAtOnceOnSigtermInTheMiddleOfATransferAndWritesNothingOfIt) {
+    QProcess& program = start();
+    ASSERT_TRUE(waitStarted());
+    SelectionOwner slow({{"UTF8_STRING", "sent a byte every second and a half"}},
+                        SelectionOwner::Behaviour::Trickle);
+    ASSERT_TRUE(slow.owns());
+    QThread::msleep(2000);
+    ASSERT_GE(slow.dataRequests(), 1) << "the transfer never began";
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(10000)) << "SIGTERM was not answered";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_FALSE(TempDir::exists(dir.file(QStringLiteral("screen.TXT"))));
+    EXPECT_TRUE(slow.stillOwns());
 }
 
 TEST_F(Executable, OnlyOneInstanceRunsAndLaterStartsEndSilently) {
