@@ -2,6 +2,7 @@
 
 #include "capture/BitmapPrint.h"
 #include "capture/BitmapSave.h"
+#include "capture/CaptureHistory.h"
 #include "capture/ClipboardWatcher.h"
 #include "capture/TextCapture.h"
 
@@ -37,6 +38,7 @@ public:
     BitmapPrint& printing() { return m_bitmapPrint; }
 
 private:
+    CaptureHistory m_history;
     TextCapture m_textCapture;
     BitmapSave m_bitmapSave;
     BitmapPrint m_bitmapPrint;

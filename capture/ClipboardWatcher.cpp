@@ -8,8 +8,9 @@
 #include <QImage>
 
 ClipboardWatcher::ClipboardWatcher(host::Clipboard& clipboard, CaptureView& view,
-                                   PollTimer& pollTimer, Steps steps)
-    : m_clipboard(clipboard), m_view(view), m_pollTimer(pollTimer), m_steps(std::move(steps)) {
+                                   PollTimer& pollTimer, CaptureHistory& history, Steps steps)
+    : m_clipboard(clipboard), m_view(view), m_pollTimer(pollTimer), m_steps(std::move(steps)),
+      m_history(history) {
     m_soon.setSingleShot(true);
     m_soon.setInterval(0);
     QObject::connect(&m_soon, &QTimer::timeout, [this] { tick(); });
@@ -80,8 +81,22 @@ void ClipboardWatcher::run() {
 }
 
 void ClipboardWatcher::poll() {
-    const bool afterRepeat = m_emptiedRepeat;
-    m_emptiedRepeat = false;
+    switch (m_clipboard.putBack()) {
+    case host::PutBack::AfterStart:
+        // What a keeper held before the start, put back once the start had emptied the
+        // clipboard: nothing from before the start is ever captured.
+        m_clipboard.release();
+        return;
+    case host::PutBack::AfterCapture:
+        if (holdsOnlyCaptures()) {
+            m_clipboard.release();
+            return;
+        }
+        break;
+    case host::PutBack::No:
+        break;
+    }
+
     const TickStep text = m_steps.takeText ? m_steps.takeText() : TickStep::Continue;
     if (text == TickStep::TickEnded)
         return;
@@ -102,26 +117,52 @@ void ClipboardWatcher::poll() {
             const TickStep saved = m_steps.saveBitmap();
             if (saved == TickStep::TickEnded)
                 return;
-            captured = captured || saved == TickStep::Captured;
+            if (saved == TickStep::Captured) {
+                captured = true;
+                m_history.notePicture(m_view.picture());
+            }
         }
     }
     if (printsBitmaps(option) && m_steps.printBitmap) {
         const TickStep printed = m_steps.printBitmap();
-        if (printed == TickStep::TickEnded)
+        // Ended when it took the picture and emptied the clipboard of it itself.
+        if (printed == TickStep::TickEnded) {
+            m_history.notePicture(m_view.picture());
             return;
+        }
         captured = captured || printed == TickStep::Captured;
     }
 
-    const bool repeat = !captured && text == TickStep::Known;
-    const bool emptied = captured || (repeat && !(afterRepeat && m_clipboard.ownerRetook()));
-    m_emptiedRepeat = emptied && repeat;
+    // A repeat of the text captured last is emptied as a capture would be.
     try {
-        if (emptied)
+        if (captured || text == TickStep::Known)
             m_clipboard.clear();
         else
             m_clipboard.release();
     } catch (const host::HostError&) {
     }
+}
+
+bool ClipboardWatcher::holdsOnlyCaptures() {
+    bool offered = false;
+    try {
+        if (m_clipboard.hasFormat(host::ClipFormat::Text)) {
+            offered = true;
+            if (!m_history.hasText(m_clipboard.text()))
+                return false;
+        }
+    } catch (const host::HostError&) {
+    }
+    try {
+        if (m_clipboard.hasFormat(host::ClipFormat::Bitmap)) {
+            offered = true;
+            if (!m_history.hasPicture(m_clipboard.picture()))
+                return false;
+        }
+    } catch (const host::HostError&) {
+        // A picture that cannot be read is no capture either way.
+    }
+    return offered;
 }
 
 void ClipboardWatcher::settle() {

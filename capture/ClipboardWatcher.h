@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/CaptureHistory.h"
 #include "capture/TickStep.h"
 
 #include <QTimer>
@@ -24,10 +25,12 @@ class Clipboard;
 // Deliberately, the clipboard is emptied only of a copy that was captured, or whose text is the
 // one captured last (copied twice: written once, emptied as usual). A copy that was not
 // captured (nothing in it the program takes, a picture that cannot be decoded, a text that
-// could not be written anywhere) is left on the clipboard, to be pasted. So is the text
-// captured last when it comes back again right after the program emptied a repeat of it:
-// that is a clipboard keeper putting its entry back whenever the clipboard is emptied, and
-// emptying it once more would only make the keeper put it back once more, for ever.
+// could not be written anywhere) is left on the clipboard, to be pasted. So is what a
+// clipboard keeper puts back the moment the clipboard has been emptied: an entry it holds is
+// one it took from the clipboard, so one the program has captured, and it is not captured
+// again (emptied, the keeper would only put it back again); after the emptying at the start it
+// is what the clipboard held before the start, which is never captured. A copy of a program
+// that puts anything new there is captured like any other.
 class ClipboardWatcher final {
 public:
     // The steps of a tick, in order. Each tells how it ended; TickEnded ends the tick there,
@@ -44,8 +47,10 @@ public:
         std::function<TickStep()> printBitmap;
     };
 
+    // `history` holds what the captures held; the text step notes its texts there, the
+    // watcher the pictures.
     ClipboardWatcher(host::Clipboard& clipboard, CaptureView& view, PollTimer& pollTimer,
-                     Steps steps);
+                     CaptureHistory& history, Steps steps);
 
     // Ticks are handled from now on; none is before.
     void begin();
@@ -63,6 +68,8 @@ public:
 private:
     void run();
     void poll();
+    // Whether the round's copy holds nothing but what earlier captures held.
+    bool holdsOnlyCaptures();
     void pollTimerStarted();
     void settle();
     void tickSoon();
@@ -76,6 +83,5 @@ private:
     bool m_begun = false;
     bool m_inTick = false;
     bool m_again = false;
-    // The last tick emptied the clipboard of a repeat of the text captured last.
-    bool m_emptiedRepeat = false;
+    CaptureHistory& m_history;
 };

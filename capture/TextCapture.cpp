@@ -1,6 +1,7 @@
 #include "capture/TextCapture.h"
 
 #include "app/shared/Settings.h"
+#include "capture/CaptureHistory.h"
 #include "capture/CaptureView.h"
 #include "capture/FailureQuestion.h"
 #include "capture/PollTimer.h"
@@ -20,10 +21,10 @@ const QString kFailureQuestion =
 } // namespace
 
 TextCapture::TextCapture(host::Host& host, Settings& settings, CaptureView& view,
-                         RememberedText& remembered, PollTimer& pollTimer,
+                         RememberedText& remembered, CaptureHistory& history, PollTimer& pollTimer,
                          std::function<bool()> chooseTextFile)
     : m_host(host), m_settings(settings), m_view(view), m_remembered(remembered),
-      m_pollTimer(pollTimer), m_chooseTextFile(std::move(chooseTextFile)) {}
+      m_history(history), m_pollTimer(pollTimer), m_chooseTextFile(std::move(chooseTextFile)) {}
 
 TextIntake TextCapture::newIntake() {
     return TextIntake(m_remembered, [this](std::int64_t expected) {
@@ -58,6 +59,7 @@ bool TextCapture::write(TextIntake& intake) {
 }
 
 void TextCapture::captured(TextIntake& intake) {
+    m_history.noteText(intake.length(), intake.hash());
     intake.rememberIn(m_remembered);
     m_view.showAppendedTextFile(m_settings.textCaptureFile);
 }

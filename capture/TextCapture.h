@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class CaptureHistory;
 class CaptureView;
 class PollTimer;
 class Settings;
@@ -19,7 +20,8 @@ public:
     // chooseTextFile: the command that picks another text capture file, opened from the
     // failure question; true when a file was chosen.
     TextCapture(host::Host& host, Settings& settings, CaptureView& view, RememberedText& remembered,
-                PollTimer& pollTimer, std::function<bool()> chooseTextFile);
+                CaptureHistory& history, PollTimer& pollTimer,
+                std::function<bool()> chooseTextFile);
 
     // Captured when the clipboard's text was new and is in the file now.
     TickStep run();
@@ -37,6 +39,7 @@ private:
     Settings& m_settings;
     CaptureView& m_view;
     RememberedText& m_remembered;
+    CaptureHistory& m_history;
     PollTimer& m_pollTimer;
     std::function<bool()> m_chooseTextFile;
 };

@@ -29,6 +29,9 @@ public:
     void expect(qsizetype atLeast) override;
     void receive(const char* data, qsizetype size) override;
 
+    // The text taken in so far: its length and the hash of the whole of it.
+    qsizetype length() const { return m_length; }
+    TextHash::Value hash() const { return m_hash.value(); }
     // Whether the text taken in is the remembered text.
     bool sameAsRemembered() const;
     // Completes the line in the file: the text, then CR LF, on the disk. Raises the host's

@@ -10,6 +10,12 @@ namespace host {
 // Standard clipboard format numbers; no other format is ever read.
 enum class ClipFormat : int { Text = 1, Bitmap = 2 };
 
+// Whether a copy was put on the clipboard by a program that had it before, soon after the
+// program emptied the clipboard, nobody in between: what a clipboard keeper does that puts an
+// entry back whenever the clipboard is emptied. After the program's own capture, or after the
+// emptying at its start (the entry put back is then what was there before the start).
+enum class PutBack { No, AfterCapture, AfterStart };
+
 // Takes a text as it arrives, piece by piece and in order.
 class TextReceiver {
 public:
@@ -60,9 +66,8 @@ public:
     virtual bool followsOwner() const { return false; }
     virtual bool owned() { return true; }
     virtual void onNewOwner(std::function<void()> notice) { (void)notice; }
-    // Whether the round's copy was put there soon after the program had emptied the clipboard
-    // (nobody in between), as a clipboard keeper puts its entry back whenever it is emptied.
-    virtual bool ownerRetook() { return false; }
+    // Whether the round's copy was put back (see PutBack).
+    virtual PutBack putBack() { return PutBack::No; }
 };
 
 } // namespace host

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <unordered_set>
 
 namespace host {
 namespace {
@@ -34,11 +35,15 @@ constexpr qsizetype kTargetsLimit = qsizetype(1) << 20;
 constexpr int kMostCopiesWaiting = 256;
 constexpr qsizetype kMostBytesWaiting = qsizetype(1) << 30;
 
-// An owner that takes the clipboard back this soon (server time) after the program emptied it
-// of that very owner's copy, nobody in between, is putting an entry back, as a clipboard
-// keeper does. The same window id after that window was destroyed is another program: the
-// server hands the ids of a client that has gone to the next one.
-constexpr std::uint32_t kPutBackMs = 1000;
+// An owner that takes the clipboard this soon (server time) after the program emptied it,
+// nobody in between, through a window that was there before the emptying, is putting an
+// entry back, as a clipboard keeper does. A window made since is another program's copy (the
+// server hands the window ids of a client that has gone to the next one: a new program may
+// own the clipboard through a window of the very id just emptied).
+constexpr std::uint32_t kPutBackMs = 1500;
+// The windows made since the last emptying that are noted; past that many, any owner counts
+// as new.
+constexpr size_t kMostNewWindows = 4096;
 // Without XFixes the owner is looked at this often.
 constexpr std::chrono::milliseconds kOwnerLook{200};
 
@@ -148,7 +153,7 @@ struct SelectionReader::Session {
         xcb_window_t window = XCB_NONE;
         xcb_timestamp_t time = 0;
         quint64 serial = 0;
-        bool retake = false;
+        PutBack putBack = PutBack::No;
     };
     Owner current;
     quint64 serials = 0;
@@ -163,8 +168,9 @@ struct SelectionReader::Session {
     // when the server reported it (server time), until the next owner comes.
     bool emptySent = false;
     bool emptySeen = false;
-    xcb_window_t emptiedOwner = XCB_NONE;
-    bool emptiedOwnerGone = false;
+    bool emptiedAtStart = false;
+    std::unordered_set<xcb_window_t> newWindows;
+    bool tooManyNewWindows = false;
     xcb_timestamp_t emptiedAt = 0;
     Clock::time_point emptiedLocally{};
 
@@ -188,8 +194,16 @@ struct SelectionReader::Session {
 
     bool broken() const { return xcb_connection_has_error(connection) != 0; }
 
-    void setOwner(xcb_window_t owner, xcb_timestamp_t time, bool retake) {
-        current = Owner{owner, time, ++serials, retake && owner != XCB_NONE};
+    // Whether `owner`, taking the clipboard now, puts an entry back; `soon` when it comes soon
+    // enough after the emptying.
+    PutBack putBackBy(xcb_window_t owner, bool soon) const {
+        if (!soon || owner == XCB_NONE || tooManyNewWindows || newWindows.count(owner))
+            return PutBack::No;
+        return emptiedAtStart ? PutBack::AfterStart : PutBack::AfterCapture;
+    }
+
+    void setOwner(xcb_window_t owner, xcb_timestamp_t time, PutBack putBack) {
+        current = Owner{owner, time, ++serials, owner != XCB_NONE ? putBack : PutBack::No};
         currentDone = owner == XCB_NONE;
         retryGap = patience.firstRetry;
     }
@@ -208,27 +222,25 @@ struct SelectionReader::Session {
             if (notify.subtype != XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER) {
                 // The owner's window or connection is gone: nobody owns the clipboard.
                 emptySent = emptySeen = false;
-                setOwner(XCB_NONE, 0, false);
+                setOwner(XCB_NONE, 0, PutBack::No);
                 return;
             }
             if (notify.owner == XCB_NONE) {
                 emptySeen = emptySent;
                 emptySent = false;
                 emptiedAt = notify.timestamp;
-                setOwner(XCB_NONE, 0, false);
+                setOwner(XCB_NONE, 0, PutBack::No);
                 return;
             }
-            const bool putBack = emptySeen && notify.owner == emptiedOwner && !emptiedOwnerGone &&
-                                 notify.timestamp - emptiedAt <= kPutBackMs;
+            const PutBack putBack =
+                putBackBy(notify.owner, emptySeen && notify.timestamp - emptiedAt <= kPutBackMs);
             emptySent = emptySeen = false;
             setOwner(notify.owner, notify.selection_timestamp, putBack);
-        } else if (type == XCB_DESTROY_NOTIFY) {
-            if (reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window == emptiedOwner)
-                emptiedOwnerGone = true;
-        } else if (type == 0) {
-            // An error: the window emptied of its copy was gone before it could be watched.
-            if (reinterpret_cast<const xcb_generic_error_t&>(event).resource_id == emptiedOwner)
-                emptiedOwnerGone = true;
+        } else if (type == XCB_CREATE_NOTIFY) {
+            if (newWindows.size() < kMostNewWindows)
+                newWindows.insert(reinterpret_cast<const xcb_create_notify_event_t&>(event).window);
+            else
+                tooManyNewWindows = true;
         } else if (type == XCB_SELECTION_NOTIFY) {
             // A late answer to a request given up on: drop what it left on our window.
             const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(event);
@@ -255,9 +267,9 @@ struct SelectionReader::Session {
         if (xfixes || !reply)
             return;
         if (reply->owner != current.window) {
-            const bool putBack =
-                emptySent && reply->owner == emptiedOwner && !emptiedOwnerGone &&
-                Clock::now() - emptiedLocally <= std::chrono::milliseconds(kPutBackMs);
+            const PutBack putBack =
+                putBackBy(reply->owner, emptySent && Clock::now() - emptiedLocally <=
+                                                         std::chrono::milliseconds(kPutBackMs));
             if (reply->owner != XCB_NONE)
                 emptySent = false;
             setOwner(reply->owner, 0, putBack);
@@ -290,13 +302,10 @@ struct SelectionReader::Session {
         return !pending.empty();
     }
 
-    void sendEmpty(xcb_window_t owner, xcb_timestamp_t time) {
-        // Told when the owner's window goes, so that a new window with its id is not taken
-        // for it.
-        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(connection, owner, XCB_CW_EVENT_MASK, &mask);
-        emptiedOwner = owner;
-        emptiedOwnerGone = false;
+    void sendEmpty(xcb_timestamp_t time, bool atStart) {
+        newWindows.clear();
+        tooManyNewWindows = false;
+        emptiedAtStart = atStart;
         xcb_set_selection_owner(connection, XCB_NONE, atoms[kClipboard],
                                 time != 0 ? time : XCB_CURRENT_TIME);
         xcb_flush(connection);
@@ -315,7 +324,7 @@ struct SelectionReader::Session {
         lookAtOwner(inUse);
         if (command.serial != current.serial)
             return;
-        sendEmpty(current.window, command.time);
+        sendEmpty(command.time, false);
     }
 
     void dismiss(xcb_atom_t inUse) {
@@ -325,7 +334,7 @@ struct SelectionReader::Session {
         const quint64 through = current.serial;
         if (current.window != XCB_NONE) {
             currentDone = true;
-            sendEmpty(current.window, current.time);
+            sendEmpty(current.time, true);
         }
         const std::lock_guard lock(mutex);
         dismissedThrough = through;
@@ -557,7 +566,7 @@ struct SelectionReader::Session {
         copy.serial = owner.serial;
         copy.window = owner.window;
         copy.time = owner.time;
-        copy.retake = owner.retake;
+        copy.putBack = owner.putBack;
         std::optional<Stop> stopped;
         try {
             read(owner, copy);
@@ -651,6 +660,10 @@ std::unique_ptr<SelectionReader::Session> SelectionReader::Session::open() {
     std::vector<xcb_intern_atom_cookie_t> cookies;
     for (const QByteArray& name : names)
         cookies.push_back(xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()));
+    // The windows made from now on are told of (top-level windows are the root's children),
+    // for telling a program's new copy from an old owner putting an entry back.
+    const uint32_t rootMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, screen.data->root, XCB_CW_EVENT_MASK, &rootMask);
     const xcb_window_t window = xcb_generate_id(connection);
     const uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     const xcb_void_cookie_t created = xcb_create_window_checked(
@@ -696,7 +709,7 @@ std::unique_ptr<SelectionReader::Session> SelectionReader::Session::open() {
     }
     Owned<xcb_get_selection_owner_reply_t> owner{xcb_get_selection_owner_reply(
         connection, xcb_get_selection_owner(connection, a[kClipboard]), nullptr)};
-    session->setOwner(owner ? owner->owner : XCB_NONE, 0, false);
+    session->setOwner(owner ? owner->owner : XCB_NONE, 0, PutBack::No);
     session->nextOwnerLook = Clock::now() + kOwnerLook;
     if (session->broken())
         return nullptr;

@@ -122,9 +122,9 @@ void X11Clipboard::release() {
     endRound(false);
 }
 
-bool X11Clipboard::ownerRetook() {
+PutBack X11Clipboard::putBack() {
     const ClipboardCopy* copy = roundCopy();
-    return copy && copy->retake;
+    return copy ? copy->putBack : PutBack::No;
 }
 
 } // namespace host

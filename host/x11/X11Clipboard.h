@@ -36,7 +36,7 @@ public:
     bool followsOwner() const override { return true; }
     bool owned() override { return !m_waiting.empty(); }
     void onNewOwner(std::function<void()> notice) override { m_notice = std::move(notice); }
-    bool ownerRetook() override;
+    PutBack putBack() override;
 
 private:
     struct Waiting {

@@ -40,9 +40,9 @@ public:
     void release() override;
 
     // Following the owner, when told to: owned while a copy waits, and a new owner is told
-    // about when the test says so. `retook` is what ownerRetook answers.
+    // about when the test says so. `putBackAs` is what putBack answers.
     bool follows = false;
-    bool retook = false;
+    PutBack putBackAs = PutBack::No;
     void tellNewOwner() {
         if (m_notice)
             m_notice();
@@ -50,7 +50,7 @@ public:
     bool followsOwner() const override { return follows; }
     bool owned() override { return !follows || !m_copies.empty(); }
     void onNewOwner(std::function<void()> notice) override { m_notice = std::move(notice); }
-    bool ownerRetook() override { return retook; }
+    PutBack putBack() override { return putBackAs; }
 
 private:
     struct Copy {

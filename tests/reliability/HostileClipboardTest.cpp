@@ -1,12 +1,13 @@
 // Hostile clipboard contents, copied by xclip into the real main window with "Save to a
 // file": pictures that are broken, empty, tiny, huge or decompression bombs, and a text of
 // hundreds of megabytes. Each has one outcome, stated in the table: the picture is refused
-// (no file, no message, its number used up, the clipboard emptied) or saved whole; and in
+// (no file, no message, its number used up, left on the clipboard) or saved whole; and in
 // every case the program goes on to capture the next picture normally.
 #include "tests/kit/PictureMaker.h"
 #include "tests/reliability/LargePicture.h"
 #include "tests/reliability/Reliability.h"
 #include "tests/reliability/SoakInput.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/MainWindowOnX11.h"
 
 #include <QCryptographicHash>
@@ -124,17 +125,22 @@ class HostilePicture : public MainWindowOnX11, public ::testing::WithParamInterf
 TEST_P(HostilePicture, HasItsOneOutcomeAndTheNextPictureIsSavedNormally) {
     const HostileCase& c = GetParam();
     saveBitmaps();
-    ASSERT_TRUE(copied(c.bytes(), QString::fromLatin1(c.target), 120000))
-        << "the program never took it off the clipboard";
-    EXPECT_TRUE(boxes.shown.isEmpty());
+    XclipCopy copy(c.bytes(), QString::fromLatin1(c.target));
+    // The number is used up before the picture is taken, whatever comes of it.
+    ASSERT_TRUE(runUntil([&] { return settings->bitmapCounter == QStringLiteral("1"); }, 120000))
+        << "the program never took the picture up";
     if (c.outcome == Outcome::Refused) {
+        runFor(300);
+        EXPECT_FALSE(copy.released()) << "a picture not captured was emptied from the clipboard";
         EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("CPTX3162.ini")});
     } else {
+        ASSERT_TRUE(copy.waitReleased(120000)) << "the saved picture was not emptied";
         EXPECT_EQ(entries(dir.path()),
                   QStringList({QStringLiteral("CPTX3162.ini"), QStringLiteral("screen1.BMP")}));
         c.check(bitmap(1));
         QFile::remove(bitmap(1));
     }
+    EXPECT_TRUE(boxes.shown.isEmpty());
     // Whatever happened, the number was used and the next picture is number 2.
     const QImage next = sample(30, 20);
     ASSERT_TRUE(copiedPicture(next));

@@ -15,6 +15,8 @@
 #include "tests/support/ScriptedHost.h"
 #include "tests/unit/TickFixture.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -98,31 +100,47 @@ TEST_F(Watcher, ACopyDuringATicksQuestionGetsItsOwnTickOnceTheTickIsOver) {
     EXPECT_EQ(TempDir::readAll(chosen), QByteArray("copied during the dialog\r\n"));
 }
 
-TEST_F(Watcher, ARepeatOfTheLastTextIsEmptiedButAKeepersSecondPutBackIsLeftWhereItIs) {
-    copy("kept");
-    ASSERT_EQ(captured(), QByteArray("kept\r\n"));
-    // Put back at once after the clear (by the user copying again, or by a keeper): written
-    // once, emptied as usual.
-    clipboard.retook = true;
-    copy("kept");
-    EXPECT_EQ(clipboard.log.back(), QStringLiteral("clear"));
-    // Put back again the moment that repeat was emptied: a keeper, left with it, since it
-    // would only put it back again.
-    copy("kept");
-    EXPECT_EQ(reads(), 3);
-    EXPECT_EQ(clipboard.log.back(), QStringLiteral("release"));
-    EXPECT_FALSE(clipboard.empty());
-    EXPECT_FALSE(Timer1.firing()) << "nothing waits";
-    // A new text put there, keeper or not, is captured.
-    copy("somebody else");
-    EXPECT_EQ(captured(), QByteArray("kept\r\nsomebody else\r\n"));
-    EXPECT_EQ(clipboard.log.back(), QStringLiteral("clear"));
-    // Copied again by the user, not right after a clear: emptied, however often.
-    clipboard.retook = false;
-    for (int i = 0; i < 3; ++i) {
-        copy("somebody else");
-        EXPECT_EQ(clipboard.log.back(), QStringLiteral("clear")) << i;
+TEST_F(Watcher, WhatAKeeperPutsBackIsLeftWithItAndNeverCapturedAgain) {
+    view.option = OutputOption::SaveToFile;
+    QImage picture(6, 5, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const auto putBack = [&](host::PutBack as, const QByteArray& text) {
+        clipboard.putBackAs = as;
+        copy(text);
+        clipboard.putBackAs = host::PutBack::No;
+    };
+    copy("older");
+    copy("newer");
+    clipboard.setPicture(picture);
+    clipboard.tellNewOwner();
+    ASSERT_EQ(captured(), QByteArray("older\r\nnewer\r\n"));
+    ASSERT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("screen1.BMP"))));
+
+    // Entries it took from the clipboard, the newest or an older one, a picture as a text:
+    // left with it, nothing written, nothing saved.
+    for (const QByteArray& text : {QByteArray("newer"), QByteArray("older")}) {
+        putBack(host::PutBack::AfterCapture, text);
+        EXPECT_EQ(clipboard.log.back(), QStringLiteral("release")) << text.constData();
     }
+    clipboard.putBackAs = host::PutBack::AfterCapture;
+    clipboard.setPicture(picture);
+    clipboard.tellNewOwner();
+    clipboard.putBackAs = host::PutBack::No;
+    EXPECT_EQ(clipboard.log.back(), QStringLiteral("release"));
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("screen2.BMP"))));
+    // What it held before the start, put back after the start's emptying: never captured.
+    putBack(host::PutBack::AfterStart, "from before the start");
+    EXPECT_EQ(clipboard.log.back(), QStringLiteral("release"));
+    EXPECT_EQ(captured(), QByteArray("older\r\nnewer\r\n"));
+    EXPECT_FALSE(Timer1.firing()) << "nothing waits";
+
+    // Anything new, put there by whoever, is captured; the user's repeat of the last text is
+    // written once and emptied as usual.
+    putBack(host::PutBack::AfterCapture, "new, from a program that had the clipboard");
+    copy("new, from a program that had the clipboard");
+    EXPECT_EQ(clipboard.log.back(), QStringLiteral("clear"));
+    EXPECT_EQ(captured(),
+              QByteArray("older\r\nnewer\r\nnew, from a program that had the clipboard\r\n"));
 }
 
 TEST_F(Watcher, AfterTheWatchdogAnEmptyClipboardIsLeftAsAnEmptyTickLeavesIt) {

@@ -477,11 +477,12 @@ TEST_F(DeleteFiles, ADeletedTextFileIsCreatedAgainByTheNextCapture) {
     FakeView view;
     RememberedText Text1;
     PollTimer Timer1;
-    TextCapture text{host, settings, view, Text1, Timer1, [] {
+    CaptureHistory history;
+    TextCapture text{host, settings, view, Text1, history, Timer1, [] {
                          ADD_FAILURE() << "no failure expected";
                          return false;
                      }};
-    ClipboardWatcher watcher{clipboard, view, Timer1,
+    ClipboardWatcher watcher{clipboard, view, Timer1, history,
                              ClipboardWatcher::Steps{[&text] { return text.run(); },
                                                      [] { return TickStep::Continue; },
                                                      [] {

@@ -30,11 +30,12 @@ protected:
     std::function<bool()> onChoose;
     TickStep saveResult = TickStep::Captured;
 
-    TextCapture text{host, settings, view, Text1, Timer1, [this] {
+    CaptureHistory history;
+    TextCapture text{host, settings, view, Text1, history, Timer1, [this] {
                          ++chooseCalls;
                          return onChoose && onChoose();
                      }};
-    ClipboardWatcher watcher{clipboard, view, Timer1,
+    ClipboardWatcher watcher{clipboard, view, Timer1, history,
                              ClipboardWatcher::Steps{[this] { return text.run(); },
                                                      [this] {
                                                          clipboard.log << QStringLiteral("save");

@@ -1,0 +1,48 @@
+#include "capture/CaptureHistory.h"
+
+#include <algorithm>
+
+CaptureHistory::Entry CaptureHistory::ofText(const QByteArray& text) {
+    return Entry{false, text.size(), TextHash::of(text.constData(), text.size())};
+}
+
+CaptureHistory::Entry CaptureHistory::ofPicture(const QImage& picture) {
+    // The pixels row by row, without the padding at the ends of the rows, in one format.
+    const QImage pixels =
+        picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
+            ? picture
+            : picture.convertToFormat(QImage::Format_ARGB32);
+    TextHash hash;
+    const qsizetype row = qsizetype(pixels.width()) * 4;
+    for (int y = 0; y < pixels.height(); ++y)
+        hash.add(reinterpret_cast<const char*>(pixels.constScanLine(y)), row);
+    return Entry{true, qsizetype(pixels.width()) << 32 | pixels.height(), hash.value()};
+}
+
+void CaptureHistory::note(const Entry& entry) {
+    m_entries.erase(std::remove(m_entries.begin(), m_entries.end(), entry), m_entries.end());
+    m_entries.push_back(entry);
+    if (m_entries.size() > kKept)
+        m_entries.pop_front();
+}
+
+bool CaptureHistory::has(const Entry& entry) const {
+    return std::find(m_entries.begin(), m_entries.end(), entry) != m_entries.end();
+}
+
+void CaptureHistory::noteText(qsizetype length, const TextHash::Value& hash) {
+    note(Entry{false, length, hash});
+}
+
+void CaptureHistory::notePicture(const QImage& picture) {
+    if (!picture.isNull())
+        note(ofPicture(picture));
+}
+
+bool CaptureHistory::hasText(const QByteArray& text) const {
+    return has(ofText(text));
+}
+
+bool CaptureHistory::hasPicture(const QImage& picture) const {
+    return !picture.isNull() && has(ofPicture(picture));
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "capture/TextHash.h"
+
+#include <QByteArray>
+#include <QImage>
+
+#include <deque>
+
+// What the last captures held, known by their hashes alone: for telling an entry that a
+// clipboard keeper puts back (one it took from the clipboard before the program emptied it,
+// so one the program captured) from a new copy, without keeping any capture.
+class CaptureHistory final {
+public:
+    // The captures remembered; a keeper's history is seldom longer.
+    static constexpr std::size_t kKept = 64;
+
+    // A text known by its length and its hash (TextHash::of).
+    void noteText(qsizetype length, const TextHash::Value& hash);
+    void notePicture(const QImage& picture);
+    bool hasText(const QByteArray& text) const;
+    bool hasPicture(const QImage& picture) const;
+
+private:
+    struct Entry {
+        bool picture = false;
+        qsizetype size = 0;
+        TextHash::Value hash{};
+        bool operator==(const Entry&) const = default;
+    };
+    static Entry ofText(const QByteArray& text);
+    static Entry ofPicture(const QImage& picture);
+    void note(const Entry& entry);
+    bool has(const Entry& entry) const;
+
+    std::deque<Entry> m_entries;
+};
