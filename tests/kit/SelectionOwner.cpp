@@ -2,6 +2,8 @@
 
 #include "tests/kit/X11.h"
 
+#include <xcb/xfixes.h>
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -22,6 +24,19 @@ SelectionOwner::SelectionOwner(Behaviour behaviour) : m_behaviour(behaviour) {
     m_targets = x11::atom(m_connection, "TARGETS");
     m_incr = x11::atom(m_connection, "INCR");
     m_window = newWindow();
+    if (m_behaviour == Behaviour::Restore) {
+        // Told whenever the clipboard changes hands, also to nobody.
+        const xcb_query_extension_reply_t* xfixes =
+            xcb_get_extension_data(m_connection, &xcb_xfixes_id);
+        if (xfixes && xfixes->present) {
+            x11::Reply<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
+                m_connection, xcb_xfixes_query_version(m_connection, 5, 0), nullptr));
+            m_xfixesEvent = xfixes->first_event;
+            xcb_xfixes_select_selection_input(m_connection, m_window, m_clipboard,
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+            xcb_flush(m_connection);
+        }
+    }
     m_wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (m_behaviour != Behaviour::Ignore)
         m_thread = std::thread([this] { serve(); });
@@ -32,8 +47,8 @@ SelectionOwner::SelectionOwner(std::vector<Offer> offers, Behaviour behaviour)
     take(std::move(offers), false);
 }
 
-std::unique_ptr<SelectionOwner> SelectionOwner::connect() {
-    std::unique_ptr<SelectionOwner> owner(new SelectionOwner(Behaviour::Serve));
+std::unique_ptr<SelectionOwner> SelectionOwner::connect(Behaviour behaviour) {
+    std::unique_ptr<SelectionOwner> owner(new SelectionOwner(behaviour));
     if (xcb_connection_has_error(owner->m_connection))
         return nullptr;
     return owner;
@@ -48,6 +63,30 @@ SelectionOwner::~SelectionOwner() {
     if (m_wake >= 0)
         ::close(m_wake);
     xcb_disconnect(m_connection);
+}
+
+void SelectionOwner::restoreWith(std::vector<Offer> entry, int delayMs) {
+    const std::lock_guard lock(m_mutex);
+    if (entry.empty())
+        m_restoreEntry.reset();
+    else
+        m_restoreEntry = std::move(entry);
+    m_restoreDelayMs = delayMs;
+}
+
+void SelectionOwner::restoreIfDue() {
+    if (!m_restoreDue || std::chrono::steady_clock::now() < *m_restoreDue)
+        return;
+    m_restoreDue.reset();
+    std::optional<std::vector<Offer>> entry;
+    {
+        const std::lock_guard lock(m_mutex);
+        entry = m_restoreEntry;
+    }
+    if (!entry)
+        return;
+    takeNow(Take{std::move(*entry), false});
+    ++m_retakes;
 }
 
 bool SelectionOwner::copy(const QByteArray& text, bool newOwner) {
@@ -123,7 +162,17 @@ void SelectionOwner::serve() {
             std::free(event);
         }
         sendDuePiece();
-        ::poll(ready, 2, msUntilDuePiece());
+        restoreIfDue();
+        int wait = msUntilDuePiece();
+        if (m_restoreDue) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  *m_restoreDue - std::chrono::steady_clock::now())
+                                  .count() +
+                              1;
+            const int restore = int(std::max<decltype(left)>(0, left));
+            wait = wait < 0 ? restore : std::min(wait, restore);
+        }
+        ::poll(ready, 2, wait);
         std::uint64_t count = 0;
         [[maybe_unused]] const ssize_t read = ::read(m_wake, &count, sizeof count);
     }
@@ -148,6 +197,21 @@ void SelectionOwner::runTake() {
 }
 
 void SelectionOwner::handle(const xcb_generic_event_t& event) {
+    if (m_xfixesEvent != 0 &&
+        (event.response_type & 0x7f) == m_xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY) {
+        const auto& notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
+        if (notify.owner == XCB_NONE) {
+            int delay = 0;
+            {
+                const std::lock_guard lock(m_mutex);
+                delay = m_restoreDelayMs;
+            }
+            m_restoreDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay);
+        } else {
+            m_restoreDue.reset(); // somebody copied: nothing to restore
+        }
+        return;
+    }
     switch (event.response_type & 0x7f) {
     case XCB_SELECTION_REQUEST:
         answer(reinterpret_cast<const xcb_selection_request_event_t&>(event));
@@ -212,7 +276,7 @@ void SelectionOwner::answer(const xcb_selection_request_event_t& request) {
     xcb_atom_t property = XCB_NONE;
     const std::vector<Served>& offers = m_offers[request.owner];
     const bool serves = m_behaviour == Behaviour::Serve || m_behaviour == Behaviour::Retake ||
-                        m_behaviour == Behaviour::Late;
+                        m_behaviour == Behaviour::Late || m_behaviour == Behaviour::Restore;
     if (request.target == m_targets) {
         std::vector<xcb_atom_t> list{m_targets};
         for (const Served& offer : offers)

@@ -23,11 +23,13 @@
 // INCR, as any owner sends it), refuses every one of them, lists them but never answers a
 // request for one, never reads a request at all (not even TARGETS), sends the data in pieces
 // of one byte each, every kTrickleMs, serves the data only kLateMs after it was asked for, as a
-// large program busy making its copy does, or serves and takes the selection back the moment
-// anybody else (a clear) takes it, as a clipboard keeper does.
+// large program busy making its copy does, serves and takes the selection back the moment
+// anybody else (a clear) takes it, or serves and, as a clipboard keeper that restores the
+// clipboard when it is emptied, takes it with an entry of its own (restoreWith) some time after
+// nobody owns it.
 class SelectionOwner final {
 public:
-    enum class Behaviour { Serve, Refuse, ListOnly, Ignore, Trickle, Late, Retake };
+    enum class Behaviour { Serve, Refuse, ListOnly, Ignore, Trickle, Late, Retake, Restore };
     static constexpr int kTrickleMs = 1500;
     static constexpr int kLateMs = 4000;
     // Served data longer than this goes in pieces of this size (INCR).
@@ -40,7 +42,12 @@ public:
     // Takes the selection at once with `offers`.
     SelectionOwner(std::vector<Offer> offers, Behaviour behaviour);
     // Serving, but owning nothing until copy(); nullptr when the display cannot be opened.
-    static std::unique_ptr<SelectionOwner> connect();
+    static std::unique_ptr<SelectionOwner> connect(Behaviour behaviour = Behaviour::Serve);
+
+    // Restore: the entry it puts on the clipboard `delayMs` after the clipboard was emptied
+    // (by anybody), through the window of its last take; none until this is called, nor
+    // after it is called with no entry.
+    void restoreWith(std::vector<Offer> entry, int delayMs);
     ~SelectionOwner();
     SelectionOwner(const SelectionOwner&) = delete;
     SelectionOwner& operator=(const SelectionOwner&) = delete;
@@ -98,6 +105,7 @@ private:
     void pieceTaken(const xcb_property_notify_event_t& notify);
     void sendDuePiece();
     int msUntilDuePiece() const;
+    void restoreIfDue();
 
     Behaviour m_behaviour;
     xcb_connection_t* m_connection = nullptr;
@@ -123,7 +131,12 @@ private:
     std::optional<Take> m_take;
     std::optional<bool> m_tookIt;
     bool m_ended = false; // the serving thread has ended
-    int m_wake = -1;      // an eventfd that wakes the serving thread
+    std::optional<std::vector<Offer>> m_restoreEntry;
+    int m_restoreDelayMs = 0;
+    // The serving thread's: when the next restore is due.
+    std::optional<std::chrono::steady_clock::time_point> m_restoreDue;
+    uint8_t m_xfixesEvent = 0;
+    int m_wake = -1; // an eventfd that wakes the serving thread
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
