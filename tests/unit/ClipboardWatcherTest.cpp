@@ -16,6 +16,7 @@
 #include "tests/unit/TickFixture.h"
 
 #include <QFileInfo>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,20 @@ TEST_F(Watcher, WhatAKeeperPutsBackIsLeftWithItAndNeverCapturedAgain) {
     EXPECT_EQ(clipboard.log.back(), QStringLiteral("clear"));
     EXPECT_EQ(captured(),
               QByteArray("older\r\nnewer\r\nnew, from a program that had the clipboard\r\n"));
+}
+
+TEST_F(Watcher, NoDecodedPictureIsKeptOnceItIsSavedAndPrinted) {
+    view.option = OutputOption::BothPrintAndSave;
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::magenta);
+    clipboard.setPicture(picture);
+    clipboard.tellNewOwner();
+    ASSERT_EQ(printer.pages.size(), 1);
+    ASSERT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("screen1.BMP"))));
+    EXPECT_TRUE(view.picture().isNull()) << "the window still holds the picture";
+    ASSERT_NE(print.printWindow(), nullptr);
+    EXPECT_TRUE(print.printWindow()->Picture1->pixmap().isNull())
+        << "the print window still holds it";
 }
 
 TEST_F(Watcher, AfterTheWatchdogAnEmptyClipboardIsLeftAsAnEmptyTickLeavesIt) {
