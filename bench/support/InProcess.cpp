@@ -31,6 +31,11 @@ bool InProcessProgram::start() {
     return true;
 }
 
+void InProcessProgram::runAsTheExecutable() {
+    m_services.clipboard.onNewOwner([this] { m_window.watcher().newOwner(); });
+    m_window.Timer1.start();
+}
+
 void InProcessProgram::tick() {
     m_window.watcher().tick();
     m_window.Timer1.stop();

@@ -23,6 +23,9 @@ public:
     bool start();
     // One poll of the clipboard, as the poll timer runs it.
     void tick();
+    // From now on as the executable runs: the poll timer on, and each copy taken the moment
+    // the clipboard has read it, while the event loop runs.
+    void runAsTheExecutable();
 
     startfrm& window() { return m_window; }
     Settings& settings() { return m_settings; }

@@ -14,8 +14,8 @@ namespace bench {
 // details; a measure without a completed round is not taken.
 class TimedRounds final {
 public:
-    // One completed round: the program's time, the CPU its thread spent meanwhile (to tell
-    // its work from waiting) and the reference's time, in ms.
+    // One completed round: the program's time, the CPU it spent meanwhile (to tell its work
+    // from waiting) and the reference's time, in ms.
     void add(double programMs, double programThreadCpuMs, double referenceMs);
     // One completed round of a program in another process, whose thread time is not known.
     void add(double programMs, double referenceMs);

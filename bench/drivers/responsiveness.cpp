@@ -1,0 +1,166 @@
+// The window beside clipboard owners that keep a reader busy: the longest time the main
+// window's event loop did not run (a timer that wants to run every 5 ms tells) while a text of
+// 50 MB (unless told) is moved from xclip into the text file, and beside an owner that lists a
+// text and never answers; and the CPU the program spends beside a clipboard keeper that puts a
+// 50 MB text back whenever the clipboard is emptied. The program's real parts run in this
+// process, started as the executable starts them, its poll timer and the clipboard's notices
+// running.
+#include "bench/support/Clocks.h"
+#include "bench/support/DriverArgs.h"
+#include "bench/support/InProcess.h"
+#include "bench/support/LargeText.h"
+#include "bench/support/Measures.h"
+#include "tests/kit/SelectionOwner.h"
+#include "tests/kit/Xclip.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// The longest time the event loop went without running, by a timer due every 5 ms.
+class LoopWatch {
+public:
+    LoopWatch() {
+        m_timer.setInterval(5);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this] { m_longest = std::max(m_longest, m_since.restart()); });
+        m_since.start();
+        m_timer.start();
+    }
+    double longestMs() const { return double(std::max(m_longest, m_since.elapsed())); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+};
+
+// Runs the event loop (sleeping while it has nothing to do) for `ms`.
+void runFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+template <typename Done> bool runUntil(Done done, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        runFor(10);
+    }
+    return true;
+}
+
+// A peer's event loop cannot be timed from outside it, and CopyQ is no keeper: these bars are
+// absolute.
+const QString kNoPeer = QStringLiteral("none, an absolute bar");
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!InProcessProgram::prepare(argv))
+        return 1;
+    QApplication app(argc, argv);
+    const bench::DriverArgs args(app, {bench::number("megabytes", "text size", "50"),
+                                       bench::number("seconds", "seconds beside each owner", "5")});
+    const double megabytes = args.number(QStringLiteral("megabytes"));
+    const int seconds = args.integer(QStringLiteral("seconds"));
+    const auto size = static_cast<qsizetype>(megabytes * 1000 * 1000);
+
+    bench::Results results(QStringLiteral("responsiveness"), args.out());
+    const bench::Bar window{bench::BarKind::ValueAtMost, 50, QStringLiteral("at most 50 ms")};
+    bench::Measure transfer(
+        QStringLiteral("window_during_transfer"),
+        QStringLiteral("window: longest wait of the event loop, %1 MB transfer").arg(megabytes),
+        QStringLiteral("ms"), kNoPeer, window);
+    transfer.note = QStringLiteral("from the copy until the text is in the file and emptied");
+    bench::Measure silent(QStringLiteral("window_beside_silent_owner"),
+                          QStringLiteral("window: longest wait of the event loop, silent owner"),
+                          QStringLiteral("ms"), kNoPeer, window);
+    silent.note = QStringLiteral("%1 s beside an owner that never answers").arg(seconds);
+    bench::Measure keeper(QStringLiteral("cpu_beside_keeper"),
+                          QStringLiteral("CPU beside a keeper of a %1 MB text").arg(megabytes),
+                          QStringLiteral("% of a core"), kNoPeer,
+                          {bench::BarKind::ValueAtMost, 5, QStringLiteral("at most 5%")});
+    keeper.note = QStringLiteral("%1 s after its text was captured; the keeper puts it back "
+                                 "150 ms after each emptying")
+                      .arg(seconds);
+
+    InProcessProgram program;
+    if (!program.start())
+        return results.giveUp({transfer, silent, keeper},
+                              QStringLiteral("the program did not start"));
+    program.runAsTheExecutable();
+    const QString textFile = program.settings().textCaptureFile;
+    const QString source =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("source.txt"));
+    {
+        QFile file(source);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bench::largeText(size, 1)) != size)
+            return 1;
+    }
+
+    {
+        QFile::remove(textFile);
+        LoopWatch loop;
+        XclipCopy xclip = XclipCopy::ofFile(source);
+        const bool done = runUntil([&] { return xclip.released(); }, 120000) &&
+                          QFileInfo(textFile).size() == size + 2;
+        transfer.program = loop.longestMs();
+        if (done)
+            results.add(transfer);
+        else
+            results.unavailable(transfer, QStringLiteral("the text did not reach the file"));
+    }
+
+    {
+        LoopWatch loop;
+        SelectionOwner owner({{"UTF8_STRING", "never sent"}}, SelectionOwner::Behaviour::ListOnly);
+        runFor(seconds * 1000);
+        silent.program = loop.longestMs();
+        if (owner.owns() && owner.dataRequests() >= 1)
+            results.add(silent);
+        else
+            results.unavailable(silent, QStringLiteral("the silent owner was never asked"));
+    }
+
+    {
+        QFile::remove(textFile);
+        std::unique_ptr<SelectionOwner> restorer =
+            SelectionOwner::connect(SelectionOwner::Behaviour::Restore);
+        const QByteArray text = bench::largeText(size, 2);
+        if (!restorer || !restorer->copy(text)) {
+            results.unavailable(keeper, QStringLiteral("the keeper did not take the clipboard"));
+        } else {
+            restorer->restoreWith({{"UTF8_STRING", text}}, 150);
+            const bool captured =
+                runUntil([&] { return QFileInfo(textFile).size() == size + 2; }, 120000);
+            runFor(1000); // the first put-back
+            const double cpu0 = bench::processCpuMs();
+            QElapsedTimer t;
+            t.start();
+            runFor(seconds * 1000);
+            keeper.program = 100 * (bench::processCpuMs() - cpu0) / double(t.elapsed());
+            if (captured && QFileInfo(textFile).size() == size + 2)
+                results.add(keeper);
+            else
+                results.unavailable(keeper, QStringLiteral("the keeper's text was not captured "
+                                                           "exactly once"));
+        }
+    }
+    QFile::remove(source);
+    QFile::remove(textFile);
+    return results.finish();
+}
