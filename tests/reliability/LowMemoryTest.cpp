@@ -2,8 +2,9 @@
 // limited (RLIMIT_AS, as `prlimit --as` limits it) to what it takes at rest plus room for one
 // and a half decoded 16000 x 16000 RGBA pictures, or for half of one. With room for one the
 // picture is saved whole: it is held once, never copied whole, and its file is written row by
-// row. With room for less the picture cannot be taken: no file and no message, its number used
-// up. Either way the program goes on and the next picture, under the same limit, is saved.
+// row. With room for less the picture cannot be taken: no file and no message, and it stays on
+// the clipboard. Either way the program goes on and the next picture, under the same limit, is
+// saved.
 #include "tests/kit/ProgramRun.h"
 #include "tests/kit/ProgramWindows.h"
 #include "tests/reliability/LargePicture.h"
