@@ -419,6 +419,20 @@ TEST_F(X11ClipboardTest, ALateOwnerIsWaitedForAndASilentOneHoldsUpNobody) {
     }
 }
 
+// No bound on the time or the rate while an owner goes on sending: three megabytes at a
+// quarter of a megabyte a second arrive whole, a piece a second.
+TEST_F(X11ClipboardTest, AnOwnerSendingSlowlyIsReadWholeHoweverLongItTakes) {
+    QByteArray bytes(3 << 20, Qt::Uninitialized);
+    QRandomGenerator generator(20261225);
+    generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    SelectionOwner slow({{"UTF8_STRING", bytes}}, SelectionOwner::Behaviour::Stream);
+    ASSERT_TRUE(slow.owns());
+    const int pieces = int(bytes.size() / SelectionOwner::kPieceBytes) + 1;
+    ASSERT_TRUE(nextCopy(pieces * SelectionOwner::kStreamMs + 10000));
+    EXPECT_TRUE(clipboard->text() == bytes);
+    clipboard->clear();
+}
+
 // Given up after its patience, a silent owner is asked again only now and then, at growing
 // intervals, and its copy stays on the clipboard.
 TEST(X11ClipboardPatience, AnOwnerGivenUpIsAskedAgainAtGrowingIntervals) {

@@ -242,7 +242,9 @@ void SelectionOwner::pieceTaken(const xcb_property_notify_event_t& notify) {
         return;
     t.waiting = false;
     t.due = std::chrono::steady_clock::now() +
-            std::chrono::milliseconds(m_behaviour == Behaviour::Trickle ? kTrickleMs : 0);
+            std::chrono::milliseconds(m_behaviour == Behaviour::Trickle  ? kTrickleMs
+                                      : m_behaviour == Behaviour::Stream ? kStreamMs
+                                                                         : 0);
 }
 
 int SelectionOwner::msUntilDuePiece() const {
@@ -276,7 +278,8 @@ void SelectionOwner::answer(const xcb_selection_request_event_t& request) {
     xcb_atom_t property = XCB_NONE;
     const std::vector<Served>& offers = m_offers[request.owner];
     const bool serves = m_behaviour == Behaviour::Serve || m_behaviour == Behaviour::Retake ||
-                        m_behaviour == Behaviour::Late || m_behaviour == Behaviour::Restore;
+                        m_behaviour == Behaviour::Late || m_behaviour == Behaviour::Restore ||
+                        m_behaviour == Behaviour::Stream;
     if (request.target == m_targets) {
         std::vector<xcb_atom_t> list{m_targets};
         for (const Served& offer : offers)
@@ -294,7 +297,8 @@ void SelectionOwner::answer(const xcb_selection_request_event_t& request) {
             return o.target == request.target;
         });
         if (offer != offers.end() &&
-            (m_behaviour == Behaviour::Trickle || (serves && offer->data.size() > kPieceBytes))) {
+            (m_behaviour == Behaviour::Trickle || m_behaviour == Behaviour::Stream ||
+             (serves && offer->data.size() > kPieceBytes))) {
             // Told of the reader's deletions, which ask for the next piece.
             const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
             xcb_change_window_attributes(m_connection, request.requestor, XCB_CW_EVENT_MASK, &mask);

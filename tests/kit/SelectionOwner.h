@@ -22,15 +22,29 @@
 // Depending on its behaviour it serves the targets (data longer than kPieceBytes in pieces,
 // INCR, as any owner sends it), refuses every one of them, lists them but never answers a
 // request for one, never reads a request at all (not even TARGETS), sends the data in pieces
-// of one byte each, every kTrickleMs, serves the data only kLateMs after it was asked for, as a
+// of one byte each, every kTrickleMs, sends it in full pieces but slowly (Stream), as a program
+// handing over a large copy over a slow link does, serves the data only kLateMs after it was
+// asked for, as a
 // large program busy making its copy does, serves and takes the selection back the moment
 // anybody else (a clear) takes it, or serves and, as a clipboard keeper that restores the
 // clipboard when it is emptied, takes it with an entry of its own (restoreWith) some time after
 // nobody owns it.
 class SelectionOwner final {
 public:
-    enum class Behaviour { Serve, Refuse, ListOnly, Ignore, Trickle, Late, Retake, Restore };
+    enum class Behaviour {
+        Serve,
+        Refuse,
+        ListOnly,
+        Ignore,
+        Trickle,
+        Stream,
+        Late,
+        Retake,
+        Restore
+    };
     static constexpr int kTrickleMs = 1500;
+    // Stream: a piece of kPieceBytes every kStreamMs, a quarter of a megabyte a second.
+    static constexpr int kStreamMs = 1000;
     static constexpr int kLateMs = 4000;
     // Served data longer than this goes in pieces of this size (INCR).
     static constexpr qsizetype kPieceBytes = 256 * 1024;
