@@ -46,6 +46,9 @@ constexpr std::uint32_t kPutBackMs = 1500;
 constexpr size_t kMostNewWindows = 4096;
 // Without XFixes the owner is looked at this often.
 constexpr std::chrono::milliseconds kOwnerLook{200};
+// A request that reached its owner before a newer one took the clipboard is still answered by
+// it, if at all, within this time.
+constexpr std::chrono::milliseconds kAnswerAfterSuperseded{2000};
 
 enum Name : int {
     kClipboard,
@@ -101,6 +104,12 @@ void prepareRoom(QByteArray& out, qsizetype length) {
 #endif
 }
 
+// Takes a transfer that is not wanted, to let its owner go on.
+struct Discarded {
+    void expect(qsizetype) {}
+    void receive(const char*, qsizetype) {}
+};
+
 // Gathers a transfer into one block, with room for what the owner announced reserved (never
 // more than the limit: an owner may announce far more than it sends).
 class Collector {
@@ -128,6 +137,9 @@ private:
 struct SelectionReader::Session {
     xcb_connection_t* connection = nullptr;
     xcb_window_t window = XCB_NONE;
+    // The window the text asked for ahead of its turn is received on: events on one window
+    // cannot be taken by an owner for the other's transfer.
+    xcb_window_t aheadWindow = XCB_NONE;
     std::array<xcb_atom_t, kFixedNames> atoms{};
     std::array<xcb_atom_t, 5> textTargets{};
     std::vector<std::pair<xcb_atom_t, const PictureKind*>> pictureTargets;
@@ -174,6 +186,17 @@ struct SelectionReader::Session {
     xcb_timestamp_t emptiedAt = 0;
     Clock::time_point emptiedLocally{};
 
+    // Requests sent ahead of the one waited for, and the answers that came for them early.
+    struct Request {
+        xcb_window_t requestor = XCB_NONE;
+        xcb_atom_t target = XCB_NONE;
+        xcb_atom_t property = XCB_NONE;
+        xcb_timestamp_t time = XCB_CURRENT_TIME;
+        bool reachedOwner = false; // passed to the owner it was meant for
+    };
+    std::vector<Request> ahead;
+    std::vector<Event> early;
+
     Clock::time_point nextOwnerLook{};
     int copiesWaiting = 0;
     qsizetype bytesWaiting = 0;
@@ -184,6 +207,8 @@ struct SelectionReader::Session {
     ~Session() {
         if (window != XCB_NONE)
             xcb_destroy_window(connection, window);
+        if (aheadWindow != XCB_NONE)
+            xcb_destroy_window(connection, aheadWindow);
         if (connection)
             xcb_disconnect(connection);
         if (wake >= 0)
@@ -242,11 +267,22 @@ struct SelectionReader::Session {
             else
                 tooManyNewWindows = true;
         } else if (type == XCB_SELECTION_NOTIFY) {
-            // A late answer to a request given up on: drop what it left on our window.
             const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(event);
-            if (notify.requestor == window && notify.property != XCB_NONE &&
-                notify.property != inUse)
-                xcb_delete_property(connection, window, notify.property);
+            if (notify.requestor != window && notify.requestor != aheadWindow)
+                return;
+            // The answer to a request sent ahead, before its turn: kept for it.
+            for (const Request& request : ahead)
+                if (answers(notify, request)) {
+                    auto* kept = static_cast<xcb_generic_event_t*>(std::malloc(sizeof notify));
+                    if (kept) {
+                        std::memcpy(kept, &notify, sizeof notify);
+                        early.emplace_back(kept);
+                        return;
+                    }
+                }
+            // A late answer to a request given up on: drop what it left on our window.
+            if (notify.property != XCB_NONE && notify.property != inUse)
+                xcb_delete_property(connection, notify.requestor, notify.property);
         }
     }
 
@@ -357,12 +393,13 @@ struct SelectionReader::Session {
         }
     }
 
-    // Waits for the event `match` accepts, for the owner `reading`, at most `patience`.
+    // Waits for the event `match` accepts, for the owner `reading`, at most `patience`. A wait
+    // for an answer that `reachedOwner` does not end when a newer owner comes: it ends soon.
     template <typename Match>
-    Event await(quint64 reading, xcb_atom_t inUse, std::chrono::milliseconds patience,
-                Match match) {
+    Event await(quint64 reading, xcb_atom_t inUse, std::chrono::milliseconds patience, Match match,
+                bool reachedOwner = false) {
         xcb_flush(connection);
-        const auto deadline = Clock::now() + patience;
+        auto deadline = Clock::now() + patience;
         for (;;) {
             while (Event event{xcb_poll_for_event(connection)}) {
                 if (match(*event))
@@ -375,8 +412,13 @@ struct SelectionReader::Session {
                 throw Interrupted{Stop::Ended};
             if (handleCommands(inUse))
                 continue; // it may have taken events in
-            if (current.serial != reading || currentDone)
-                throw Interrupted{Stop::Superseded};
+            if (currentDone && current.serial == reading)
+                throw Interrupted{Stop::Superseded}; // dismissed
+            if (current.serial != reading) {
+                if (!reachedOwner)
+                    throw Interrupted{Stop::Superseded};
+                deadline = std::min(deadline, Clock::now() + kAnswerAfterSuperseded);
+            }
             const auto now = Clock::now();
             if (!xfixes && now >= nextOwnerLook) {
                 lookAtOwner(inUse);
@@ -409,18 +451,18 @@ struct SelectionReader::Session {
     // transfer's bytes so far. Past `limit` in all, the transfer is refused. The value of an
     // INCR property (the first one of a transfer may be) is no data: only its announced size.
     template <typename Into>
-    Chunk take(xcb_atom_t prop, qsizetype limit, qsizetype& received, Into& into, bool first) {
+    Chunk take(xcb_window_t on, xcb_atom_t prop, qsizetype limit, qsizetype& received, Into& into,
+               bool first) {
         Chunk chunk;
         uint32_t offset = 0; // in 32-bit units, as the protocol counts
         for (;;) {
             const qsizetype room = limit - received;
             const auto units = static_cast<uint32_t>(room / 4 + 1);
             xcb_generic_error_t* error = nullptr;
-            Owned<xcb_get_property_reply_t> reply{
-                xcb_get_property_reply(connection,
-                                       xcb_get_property(connection, 1, window, prop,
-                                                        XCB_GET_PROPERTY_TYPE_ANY, offset, units),
-                                       &error)};
+            Owned<xcb_get_property_reply_t> reply{xcb_get_property_reply(
+                connection,
+                xcb_get_property(connection, 1, on, prop, XCB_GET_PROPERTY_TYPE_ANY, offset, units),
+                &error)};
             std::free(error);
             if (!reply)
                 throw Interrupted{broken() ? Stop::Broken : Stop::Refused};
@@ -433,7 +475,7 @@ struct SelectionReader::Session {
                 return chunk;
             }
             if (length > room) {
-                xcb_delete_property(connection, window, prop);
+                xcb_delete_property(connection, on, prop);
                 xcb_flush(connection);
                 throw Interrupted{Stop::TooLarge};
             }
@@ -448,29 +490,83 @@ struct SelectionReader::Session {
         }
     }
 
+    static bool answers(const xcb_selection_notify_event_t& n, const Request& request) {
+        if (n.target != request.target)
+            return false;
+        // A refusal names no property: it is told apart by the request's time.
+        return n.property == request.property ||
+               (n.property == XCB_NONE &&
+                (request.time == XCB_CURRENT_TIME || n.time == request.time));
+    }
+
+    Request send(const Owner& owner, xcb_atom_t target, xcb_window_t requestor) {
+        Request request{requestor, target, nextProperty(),
+                        owner.time != 0 ? owner.time : xcb_timestamp_t(XCB_CURRENT_TIME), false};
+        xcb_delete_property(connection, requestor, request.property);
+        xcb_convert_selection(connection, requestor, atoms[kClipboard], target, request.property,
+                              request.time);
+        return request;
+    }
+
+    // Sends the requests for `now` and `next` at once, each to a window of its own, and tells
+    // whether both reached `owner`: the server passes requests on in order, so the owner it
+    // names for a question asked right after them is the one they went to.
+    std::vector<Request> sendAhead(const Owner& owner, xcb_atom_t now, xcb_atom_t next) {
+        ahead.push_back(send(owner, now, window));
+        ahead.push_back(send(owner, next, aheadWindow));
+        Owned<xcb_get_selection_owner_reply_t> reply{xcb_get_selection_owner_reply(
+            connection, xcb_get_selection_owner(connection, atoms[kClipboard]), nullptr)};
+        drain();
+        // The same window again since: which of its copies they reached cannot be told.
+        const bool reached = reply && reply->owner == owner.window &&
+                             (current.serial == owner.serial || current.window != owner.window);
+        for (Request& request : ahead)
+            request.reachedOwner = reached;
+        return ahead;
+    }
+
+    // Drops the requests sent ahead and what came for them.
+    void forgetAhead() {
+        for (const Event& event : early) {
+            const auto& n = reinterpret_cast<const xcb_selection_notify_event_t&>(*event);
+            if (n.property != XCB_NONE)
+                xcb_delete_property(connection, n.requestor, n.property);
+        }
+        early.clear();
+        ahead.clear();
+    }
+
     // The owner's data for `target`, at most `limit` bytes, exactly as delivered.
     template <typename Into>
     void fetch(const Owner& owner, xcb_atom_t target, qsizetype limit, Into& into) {
-        const xcb_atom_t prop = nextProperty();
-        const xcb_timestamp_t time = owner.time != 0 ? owner.time : XCB_CURRENT_TIME;
-        xcb_delete_property(connection, window, prop);
-        xcb_convert_selection(connection, window, atoms[kClipboard], target, prop, time);
-        const Event answer =
-            await(owner.serial, prop, patience.firstAnswer, [&](const xcb_generic_event_t& e) {
-                if ((e.response_type & 0x7f) != XCB_SELECTION_NOTIFY)
-                    return false;
-                const auto& n = reinterpret_cast<const xcb_selection_notify_event_t&>(e);
-                if (n.requestor != window || n.selection != atoms[kClipboard] || n.target != target)
-                    return false;
-                // A refusal names no property: it is told apart by the request's time.
-                return n.property == prop ||
-                       (n.property == XCB_NONE && (time == XCB_CURRENT_TIME || n.time == time));
-            });
+        receive(owner, send(owner, target, window), limit, into);
+    }
+
+    // The answer to `request`, as fetch takes it.
+    template <typename Into>
+    void receive(const Owner& owner, const Request& request, qsizetype limit, Into& into) {
+        const xcb_atom_t prop = request.property;
+        const auto matches = [&](const xcb_generic_event_t& e) {
+            if ((e.response_type & 0x7f) != XCB_SELECTION_NOTIFY)
+                return false;
+            const auto& n = reinterpret_cast<const xcb_selection_notify_event_t&>(e);
+            return n.requestor == request.requestor && n.selection == atoms[kClipboard] &&
+                   answers(n, request);
+        };
+        Event answer;
+        for (auto it = early.begin(); it != early.end(); ++it)
+            if (matches(**it)) {
+                answer = std::move(*it);
+                early.erase(it);
+                break;
+            }
+        if (!answer)
+            answer = await(owner.serial, prop, patience.firstAnswer, matches, request.reachedOwner);
         if (reinterpret_cast<const xcb_selection_notify_event_t&>(*answer).property == XCB_NONE)
             throw Interrupted{Stop::Refused};
 
         qsizetype received = 0;
-        const Chunk first = take(prop, limit, received, into, true);
+        const Chunk first = take(request.requestor, prop, limit, received, into, true);
         if (first.type == XCB_NONE)
             throw Interrupted{Stop::Refused}; // announced, but nothing was stored
         if (first.type != atoms[kIncr])
@@ -479,16 +575,26 @@ struct SelectionReader::Session {
         // delete it (take does); an empty piece ends the transfer.
         into.expect(std::min<qsizetype>(first.announced, limit));
         for (;;) {
-            await(owner.serial, prop, patience.betweenPieces, [&](const xcb_generic_event_t& e) {
-                if ((e.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-                    return false;
-                const auto& n = reinterpret_cast<const xcb_property_notify_event_t&>(e);
-                return n.window == window && n.atom == prop && n.state == XCB_PROPERTY_NEW_VALUE;
-            });
-            const Chunk chunk = take(prop, limit, received, into, false);
+            await(
+                owner.serial, prop, patience.betweenPieces,
+                [&](const xcb_generic_event_t& e) {
+                    if ((e.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                        return false;
+                    const auto& n = reinterpret_cast<const xcb_property_notify_event_t&>(e);
+                    return n.window == request.requestor && n.atom == prop &&
+                           n.state == XCB_PROPERTY_NEW_VALUE;
+                },
+                request.reachedOwner);
+            const Chunk chunk = take(request.requestor, prop, limit, received, into, false);
             if (chunk.type != XCB_NONE && chunk.length == 0)
                 return;
         }
+    }
+
+    QByteArray receive(const Owner& owner, const Request& request, qsizetype limit) {
+        Collector collected;
+        receive(owner, request, limit, collected);
+        return collected.take();
     }
 
     QByteArray fetch(const Owner& owner, xcb_atom_t target, qsizetype limit) {
@@ -510,14 +616,49 @@ struct SelectionReader::Session {
         }
     }
 
-    // Reads everything `owner` offers that the program captures into `copy`.
+    // Reads everything `owner` offers that the program captures into `copy`. The targets and
+    // the text as UTF8_STRING (what nearly every owner offers) are asked for at once: a copy
+    // made a fraction of a millisecond after this one then takes the clipboard only after this
+    // owner was asked for its text, and both are read. Never more at once: an owner may serve
+    // one long transfer at a time, and one that is asked again in the middle of it may end it
+    // early (xclip does).
     void read(Owner owner, ClipboardCopy& copy) {
-        const QByteArray list = fetch(owner, atoms[kTargets], kTargetsLimit);
+        struct Forget {
+            Session& s;
+            ~Forget() { s.forgetAhead(); }
+        } forget{*this};
+        const std::vector<Request> sent =
+            owner.time != 0 ? sendAhead(owner, atoms[kTargets], atoms[kUtf8String])
+                            : std::vector<Request>{};
+        if (!sent.empty() && !sent.front().reachedOwner && current.serial != owner.serial)
+            throw Interrupted{Stop::Superseded};
+        const auto sentFor = [&](xcb_atom_t target) -> const Request* {
+            for (const Request& request : sent)
+                if (request.target == target)
+                    return &request;
+            return nullptr;
+        };
+        const auto get = [&](xcb_atom_t target, qsizetype limit) {
+            if (const Request* request = sentFor(target))
+                return receive(owner, *request, limit);
+            return fetch(owner, target, limit);
+        };
+
+        const QByteArray list = get(atoms[kTargets], kTargetsLimit);
         std::vector<xcb_atom_t> offered(static_cast<size_t>(list.size()) / sizeof(xcb_atom_t));
         std::memcpy(offered.data(), list.constData(), offered.size() * sizeof(xcb_atom_t));
         const auto offers = [&](xcb_atom_t target) {
             return std::find(offered.begin(), offered.end(), target) != offered.end();
         };
+
+        // An owner that answers every target with its data (xclip does) serves one transfer at a
+        // time: the text asked for ahead, which it does not offer, is taken and dropped before
+        // anything else is asked for.
+        if (const Request* text = sentFor(atoms[kUtf8String]); text && !offers(text->target))
+            part([&] {
+                Discarded dropped;
+                receive(owner, *text, kTextLimit, dropped);
+            });
 
         // Where the server does not tell the time the owner took the clipboard, the owner does:
         // the clipboard is emptied by that time only.
@@ -534,7 +675,7 @@ struct SelectionReader::Session {
             if (!offers(target))
                 continue;
             part([&] {
-                QByteArray text = fetch(owner, target, kTextLimit);
+                QByteArray text = get(target, kTextLimit);
                 copy.text = target == XCB_ATOM_STRING ? latin1ToUtf8(text) : std::move(text);
             });
             break;
@@ -543,7 +684,7 @@ struct SelectionReader::Session {
             if (!offers(target))
                 continue;
             part([&] {
-                const QByteArray bytes = fetch(owner, target, kPictureLimit);
+                const QByteArray bytes = get(target, kPictureLimit);
                 copy.pictureOffered = true;
                 copy.picture = decodePicture(bytes, kind->format);
             });
@@ -664,11 +805,16 @@ std::unique_ptr<SelectionReader::Session> SelectionReader::Session::open() {
     // for telling a program's new copy from an old owner putting an entry back.
     const uint32_t rootMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection, screen.data->root, XCB_CW_EVENT_MASK, &rootMask);
-    const xcb_window_t window = xcb_generate_id(connection);
     const uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    const xcb_void_cookie_t created = xcb_create_window_checked(
-        connection, XCB_COPY_FROM_PARENT, window, screen.data->root, 0, 0, 1, 1, 0,
-        XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &eventMask);
+    const auto createWindow = [&](xcb_window_t id) {
+        return xcb_create_window_checked(connection, XCB_COPY_FROM_PARENT, id, screen.data->root, 0,
+                                         0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                                         XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &eventMask);
+    };
+    const xcb_window_t window = xcb_generate_id(connection);
+    const xcb_window_t aheadWindow = xcb_generate_id(connection);
+    const xcb_void_cookie_t created = createWindow(window);
+    const xcb_void_cookie_t aheadCreated = createWindow(aheadWindow);
 
     std::vector<xcb_atom_t> atoms;
     for (const xcb_intern_atom_cookie_t cookie : cookies) {
@@ -678,6 +824,9 @@ std::unique_ptr<SelectionReader::Session> SelectionReader::Session::open() {
     if (Owned<xcb_generic_error_t> error{xcb_request_check(connection, created)})
         return nullptr;
     session->window = window;
+    if (Owned<xcb_generic_error_t> error{xcb_request_check(connection, aheadCreated)})
+        return nullptr;
+    session->aheadWindow = aheadWindow;
     if (std::find(atoms.begin(), atoms.end(), XCB_NONE) != atoms.end())
         return nullptr;
     std::copy_n(atoms.begin(), kFixedNames, session->atoms.begin());

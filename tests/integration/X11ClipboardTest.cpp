@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -261,6 +262,36 @@ TEST_F(X11ClipboardTest, ABurstOfOwnersIsReadWholeInOrder) {
     EXPECT_EQ(std::adjacent_find(read.begin(), read.end()), read.end());
     EXPECT_EQ(read.back(), kCopies - 1);
     EXPECT_TRUE(waitUntil([&] { return !owner->stillOwns(); }));
+}
+
+// Pairs of copies a fraction of a millisecond apart: the first owner is asked for everything
+// at once the moment it is seen, so that it is mostly read before the second takes over; what
+// is read is each owner's own, in order, and the second of a pair is never emptied unread.
+TEST_F(X11ClipboardTest, PairsOfCopiesAFractionOfAMillisecondApartAreReadAsTheirOwnersGaveThem) {
+    std::unique_ptr<SelectionOwner> owner = SelectionOwner::connect();
+    ASSERT_TRUE(owner);
+    int both = 0;
+    for (int p = 0; p < 20; ++p) {
+        SCOPED_TRACE(p);
+        const QByteArray a = "pair " + QByteArray::number(p) + " first";
+        const QByteArray b = "pair " + QByteArray::number(p) + " second";
+        ASSERT_TRUE(owner->copy(a, true));
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        ASSERT_TRUE(owner->copy(b, true));
+        std::vector<QByteArray> read;
+        while (nextCopy(300)) {
+            read.push_back(clipboard->text());
+            clipboard->clear();
+        }
+        ASSERT_FALSE(read.empty());
+        EXPECT_EQ(read.back(), b);
+        if (read.size() == 2) {
+            EXPECT_EQ(read.front(), a);
+            ++both;
+        }
+        EXPECT_LE(read.size(), 2u);
+    }
+    std::cout << both << " of 20 pairs read whole" << std::endl;
 }
 
 // At the start (outside any round) clearing empties whatever is there by then, also a copy
