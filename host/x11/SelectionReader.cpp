@@ -295,10 +295,12 @@ struct SelectionReader::Session {
 
     // Asks the server who owns the clipboard, a round trip: events sent before the answer
     // are taken in first. Without XFixes, this is how a new owner is found.
-    void lookAtOwner(xcb_atom_t inUse = XCB_NONE) {
+    // Within a wait (`takeEvents` false), the events that came meanwhile are left for it.
+    void lookAtOwner(xcb_atom_t inUse = XCB_NONE, bool takeEvents = true) {
         Owned<xcb_get_selection_owner_reply_t> reply{xcb_get_selection_owner_reply(
             connection, xcb_get_selection_owner(connection, atoms[kClipboard]), nullptr)};
-        drain(inUse);
+        if (takeEvents)
+            drain(inUse);
         nextOwnerLook = Clock::now() + kOwnerLook;
         if (xfixes || !reply)
             return;
@@ -421,7 +423,7 @@ struct SelectionReader::Session {
             }
             const auto now = Clock::now();
             if (!xfixes && now >= nextOwnerLook) {
-                lookAtOwner(inUse);
+                lookAtOwner(inUse, false);
                 continue;
             }
             auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
