@@ -46,9 +46,10 @@ constexpr std::uint32_t kPutBackMs = 1500;
 constexpr size_t kMostNewWindows = 4096;
 // Without XFixes the owner is looked at this often.
 constexpr std::chrono::milliseconds kOwnerLook{200};
-// A request that reached its owner before a newer one took the clipboard is still answered by
-// it, if at all, within this time.
-constexpr std::chrono::milliseconds kAnswerAfterSuperseded{2000};
+// A request that reached its owner before a newer one took the clipboard is waited for this
+// long still: an owner answers a small request at once, and the newer copy waits no longer.
+// A transfer in pieces is given up the moment a newer owner comes.
+constexpr std::chrono::milliseconds kAnswerAfterSuperseded{100};
 
 enum Name : int {
     kClipboard,
@@ -577,16 +578,13 @@ struct SelectionReader::Session {
         // delete it (take does); an empty piece ends the transfer.
         into.expect(std::min<qsizetype>(first.announced, limit));
         for (;;) {
-            await(
-                owner.serial, prop, patience.betweenPieces,
-                [&](const xcb_generic_event_t& e) {
-                    if ((e.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-                        return false;
-                    const auto& n = reinterpret_cast<const xcb_property_notify_event_t&>(e);
-                    return n.window == request.requestor && n.atom == prop &&
-                           n.state == XCB_PROPERTY_NEW_VALUE;
-                },
-                request.reachedOwner);
+            await(owner.serial, prop, patience.betweenPieces, [&](const xcb_generic_event_t& e) {
+                if ((e.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                    return false;
+                const auto& n = reinterpret_cast<const xcb_property_notify_event_t&>(e);
+                return n.window == request.requestor && n.atom == prop &&
+                       n.state == XCB_PROPERTY_NEW_VALUE;
+            });
             const Chunk chunk = take(request.requestor, prop, limit, received, into, false);
             if (chunk.type != XCB_NONE && chunk.length == 0)
                 return;
