@@ -105,6 +105,23 @@ void prepareRoom(QByteArray& out, qsizetype length) {
 #endif
 }
 
+// Gathers a text in the pieces it arrives in (see ClipboardCopy::Text); Latin-1 (STRING) is
+// turned into UTF-8 piece by piece, each byte being a character of its own.
+class TextCollector {
+public:
+    explicit TextCollector(bool latin1) : m_latin1(latin1) {}
+    void expect(qsizetype) {}
+    void receive(const char* data, qsizetype size) {
+        const QByteArray piece(data, size);
+        m_text.append(m_latin1 ? latin1ToUtf8(piece) : piece);
+    }
+    ClipboardCopy::Text take() { return std::move(m_text); }
+
+private:
+    bool m_latin1;
+    ClipboardCopy::Text m_text;
+};
+
 // Takes a transfer that is not wanted, to let its owner go on.
 struct Discarded {
     void expect(qsizetype) {}
@@ -675,8 +692,12 @@ struct SelectionReader::Session {
             if (!offers(target))
                 continue;
             part([&] {
-                QByteArray text = get(target, kTextLimit);
-                copy.text = target == XCB_ATOM_STRING ? latin1ToUtf8(text) : std::move(text);
+                TextCollector text(target == XCB_ATOM_STRING);
+                if (const Request* request = sentFor(target))
+                    receive(owner, *request, kTextLimit, text);
+                else
+                    fetch(owner, target, kTextLimit, text);
+                copy.text = text.take();
             });
             break;
         }

@@ -6,11 +6,16 @@
 
 #include <algorithm>
 
+#include <malloc.h>
+
 namespace host {
 namespace {
 
 // A text is handed on in pieces of this size, as it would arrive from its owner.
 constexpr qsizetype kPiece = qsizetype(1) << 20;
+// Past this size a copy let go of is given back to the system at once: held in the pieces it
+// came in, it would otherwise stay with the allocator, in the middle of its heap.
+constexpr qsizetype kGiveBackFrom = qsizetype(4) << 20;
 
 [[noreturn]] void unavailable() {
     throw HostError(ErrorNumber::ClipboardUnavailable);
@@ -67,17 +72,17 @@ QByteArray X11Clipboard::text() {
     const ClipboardCopy* copy = roundCopy();
     if (!copy || !copy->text)
         unavailable();
-    return *copy->text;
+    return copy->text->joined();
 }
 
 bool X11Clipboard::freshText(TextReceiver& into) {
     const ClipboardCopy* copy = roundCopy();
     if (!copy || !copy->text)
         unavailable();
-    const QByteArray& text = *copy->text;
-    into.expect(text.size());
-    for (qsizetype at = 0; at < text.size(); at += kPiece)
-        into.receive(text.constData() + at, std::min(kPiece, text.size() - at));
+    into.expect(copy->text->size);
+    for (const QByteArray& piece : copy->text->pieces)
+        for (qsizetype at = 0; at < piece.size(); at += kPiece)
+            into.receive(piece.constData() + at, std::min(kPiece, piece.size() - at));
     return true;
 }
 
@@ -104,6 +109,12 @@ void X11Clipboard::endRound(bool empty) {
     if (empty)
         m_reader->empty(taken.copy);
     m_reader->taken(taken.bytes);
+    if (taken.bytes >= kGiveBackFrom) {
+        taken = Waiting{};
+#ifdef __GLIBC__
+        ::malloc_trim(0);
+#endif
+    }
 }
 
 void X11Clipboard::clear() {
