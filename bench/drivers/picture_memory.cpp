@@ -3,8 +3,9 @@
 // resident size is taken at rest after a first small picture, its highest resident size is
 // started afresh there (clear_refs), and both are read again once the .BMP file is complete
 // and the clipboard emptied: the peak growth during the capture, and what the capture left
-// held a second later. Each is set beside the size of the picture decoded (4 bytes a pixel):
-// the program holds it once while it saves it, and keeps that one picture as its window's.
+// held a second later. The peak is set beside the size of the picture decoded (4 bytes a
+// pixel), which the program holds once while it saves it; once the file is complete it keeps
+// none, so what it holds a second later is within a few megabytes of its rest.
 #include "bench/support/DriverArgs.h"
 #include "bench/support/FileWait.h"
 #include "bench/support/Measures.h"
@@ -55,9 +56,8 @@ int main(int argc, char** argv) {
     bench::Measure retained(
         QStringLiteral("picture_retained"),
         QStringLiteral("large picture: resident growth kept after it, %1").arg(size),
-        QStringLiteral("MB"), QStringLiteral("decoded picture"),
-        {bench::BarKind::DifferenceAtMost, 2,
-         QStringLiteral("one decoded picture (+2 MB for the allocator)")});
+        QStringLiteral("MB"), QStringLiteral("at rest before it"),
+        {bench::BarKind::DifferenceAtMost, 5, QStringLiteral("within 5 MB of rest")});
     peak.note = retained.note = QStringLiteral("the executable; one capture");
     const auto giveUp = [&](const QString& why) {
         return results.giveUp({peak, retained}, why);
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     peak.program = double(highest - rest) / 1024;
     peak.reference = decodedMb;
     retained.program = double(after - rest) / 1024;
-    retained.reference = decodedMb;
+    retained.reference = 0;
     results.add(peak);
     results.add(retained);
     return results.finish();
