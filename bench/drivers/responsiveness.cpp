@@ -4,8 +4,11 @@
 // text and never answers; and the CPU the program spends beside a clipboard keeper that puts a
 // 50 MB text back whenever the clipboard is emptied. The program's real parts run in this
 // process, started as the executable starts them, its poll timer and the clipboard's notices
-// running.
+// running. CopyQ beside the same owners is the reference: its server's event loop cannot be
+// timed from inside, so the time it takes to answer a command, beyond what a command takes at
+// rest, stands for its longest wait.
 #include "bench/support/Clocks.h"
+#include "bench/support/Copyq.h"
 #include "bench/support/DriverArgs.h"
 #include "bench/support/InProcess.h"
 #include "bench/support/LargeText.h"
@@ -63,9 +66,99 @@ template <typename Done> bool runUntil(Done done, int timeoutMs) {
     return true;
 }
 
-// A peer's event loop cannot be timed from outside it, and CopyQ is no keeper: these bars are
-// absolute.
+// CopyQ is no keeper: that bar is absolute.
 const QString kNoPeer = QStringLiteral("none, an absolute bar");
+
+// The longest wait of CopyQ's server beside the same owners, by commands sent one after the
+// other: how much longer the slowest took than the median at rest (the command's own start
+// and its round trip).
+class CopyqWaits {
+public:
+    explicit CopyqWaits(bench::Copyq& copyq) : m_copyq(copyq) {
+        QList<qint64> rest;
+        for (int i = 0; i < 15; ++i)
+            if (const auto ms = answerMs())
+                rest.push_back(*ms);
+        if (rest.size() < 10)
+            return;
+        std::sort(rest.begin(), rest.end());
+        m_restMs = rest[rest.size() / 2];
+    }
+    bool ready() const { return m_restMs >= 0; }
+
+    // Commands one after the other until `done` (asked between them) or `timeoutMs`; the
+    // longest wait beyond rest, or nullopt when a command failed or `done` never came.
+    template <typename Done> std::optional<double> longestUntil(Done done, int timeoutMs) {
+        QElapsedTimer t;
+        t.start();
+        qint64 longest = 0;
+        while (t.elapsed() < timeoutMs) {
+            const auto ms = answerMs();
+            if (!ms)
+                return std::nullopt;
+            longest = std::max(longest, *ms);
+            if (done())
+                return double(std::max<qint64>(0, longest - m_restMs));
+        }
+        return std::nullopt;
+    }
+
+    // The length of its newest item, as its server holds it.
+    qsizetype newestLength() const {
+        const auto out = m_copyq.command({QStringLiteral("eval"), QStringLiteral("--"),
+                                          QStringLiteral("print(count() ? read(0).length : -1)")});
+        return out ? out->trimmed().toLongLong() : -1;
+    }
+
+private:
+    std::optional<qint64> answerMs() const {
+        QElapsedTimer t;
+        t.start();
+        if (!m_copyq.command({QStringLiteral("count")}, 60000))
+            return std::nullopt;
+        return t.elapsed();
+    }
+
+    bench::Copyq& m_copyq;
+    qint64 m_restMs = -1;
+};
+
+struct PeerWaits {
+    std::optional<double> transfer, silent;
+    QString why;
+    bool missing = false;
+};
+
+// CopyQ's waits beside the same owners, measured before the program starts (it would take
+// the copies away).
+PeerWaits copyqWaits(const QString& source, qsizetype size, int seconds) {
+    PeerWaits peer;
+    auto copyq = bench::Copyq::start(peer.why, peer.missing);
+    if (!copyq)
+        return peer;
+    CopyqWaits waits(*copyq);
+    if (!waits.ready()) {
+        peer.why = QStringLiteral("CopyQ did not answer at rest");
+    } else {
+        {
+            XclipCopy xclip = XclipCopy::ofFile(source);
+            peer.transfer =
+                waits.longestUntil([&] { return waits.newestLength() == size; }, 120000);
+        }
+        {
+            SelectionOwner owner({{"UTF8_STRING", "never sent"}},
+                                 SelectionOwner::Behaviour::ListOnly);
+            QElapsedTimer t;
+            t.start();
+            peer.silent = waits.longestUntil([&] { return t.elapsed() >= seconds * 1000; },
+                                             seconds * 1000 + 60000);
+        }
+        if (!peer.transfer || !peer.silent)
+            peer.why = QStringLiteral("a command to CopyQ failed, or it never held the text");
+    }
+    copyq->stop();
+    return peer;
+}
 
 } // namespace
 
@@ -73,8 +166,10 @@ int main(int argc, char** argv) {
     if (!InProcessProgram::prepare(argv))
         return 1;
     QApplication app(argc, argv);
-    const bench::DriverArgs args(app, {bench::number("megabytes", "text size", "50"),
-                                       bench::number("seconds", "seconds beside each owner", "5")});
+    const bench::DriverArgs args(app,
+                                 {bench::number("megabytes", "text size", "50"),
+                                  bench::number("seconds", "seconds beside each owner", "5"),
+                                  {QStringLiteral("no-copyq"), QStringLiteral("leave CopyQ out")}});
     const double megabytes = args.number(QStringLiteral("megabytes"));
     const int seconds = args.integer(QStringLiteral("seconds"));
     const auto size = static_cast<qsizetype>(megabytes * 1000 * 1000);
@@ -84,11 +179,11 @@ int main(int argc, char** argv) {
     bench::Measure transfer(
         QStringLiteral("window_during_transfer"),
         QStringLiteral("window: longest wait of the event loop, %1 MB transfer").arg(megabytes),
-        QStringLiteral("ms"), kNoPeer, window);
+        QStringLiteral("ms"), QStringLiteral("CopyQ"), window);
     transfer.note = QStringLiteral("from the copy until the text is in the file and emptied");
     bench::Measure silent(QStringLiteral("window_beside_silent_owner"),
                           QStringLiteral("window: longest wait of the event loop, silent owner"),
-                          QStringLiteral("ms"), kNoPeer, window);
+                          QStringLiteral("ms"), QStringLiteral("CopyQ"), window);
     silent.note = QStringLiteral("%1 s beside an owner that never answers").arg(seconds);
     bench::Measure keeper(QStringLiteral("cpu_beside_keeper"),
                           QStringLiteral("CPU beside a keeper of a %1 MB text").arg(megabytes),
@@ -98,12 +193,6 @@ int main(int argc, char** argv) {
                                  "150 ms after each emptying")
                       .arg(seconds);
 
-    InProcessProgram program;
-    if (!program.start())
-        return results.giveUp({transfer, silent, keeper},
-                              QStringLiteral("the program did not start"));
-    program.runAsTheExecutable();
-    const QString textFile = program.settings().textCaptureFile;
     const QString source =
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("source.txt"));
     {
@@ -111,6 +200,28 @@ int main(int argc, char** argv) {
         if (!file.open(QIODevice::WriteOnly) || file.write(bench::largeText(size, 1)) != size)
             return 1;
     }
+    PeerWaits peer;
+    if (args.isSet(QStringLiteral("no-copyq"))) {
+        peer.why = QStringLiteral("left out (--no-copyq)");
+        peer.missing = true;
+    } else {
+        peer = copyqWaits(source, size, seconds);
+    }
+    const auto withPeer = [&](bench::Measure& m, const std::optional<double>& ms) {
+        if (ms) {
+            m.reference = *ms;
+            results.add(m);
+        } else {
+            results.withoutReference(m, peer.why, peer.missing);
+        }
+    };
+
+    InProcessProgram program;
+    if (!program.start())
+        return results.giveUp({transfer, silent, keeper},
+                              QStringLiteral("the program did not start"));
+    program.runAsTheExecutable();
+    const QString textFile = program.settings().textCaptureFile;
 
     {
         QFile::remove(textFile);
@@ -120,7 +231,7 @@ int main(int argc, char** argv) {
                           QFileInfo(textFile).size() == size + 2;
         transfer.program = loop.longestMs();
         if (done)
-            results.add(transfer);
+            withPeer(transfer, peer.transfer);
         else
             results.unavailable(transfer, QStringLiteral("the text did not reach the file"));
     }
@@ -131,7 +242,7 @@ int main(int argc, char** argv) {
         runFor(seconds * 1000);
         silent.program = loop.longestMs();
         if (owner.owns() && owner.dataRequests() >= 1)
-            results.add(silent);
+            withPeer(silent, peer.silent);
         else
             results.unavailable(silent, QStringLiteral("the silent owner was never asked"));
     }
