@@ -34,6 +34,10 @@ void CaptureHistory::noteText(qsizetype length, const TextHash::Value& hash) {
     note(Entry{false, length, hash});
 }
 
+void CaptureHistory::noteText(const QByteArray& text) {
+    note(ofText(text));
+}
+
 void CaptureHistory::notePicture(const QImage& picture) {
     if (!picture.isNull())
         note(ofPicture(picture));

@@ -7,9 +7,10 @@
 
 #include <deque>
 
-// What the last captures held, known by their hashes alone: for telling an entry that a
-// clipboard keeper puts back (one it took from the clipboard before the program emptied it,
-// so one the program captured) from a new copy, without keeping any capture.
+// What the last captures held, and what a clipboard keeper held before the program started,
+// known by their hashes alone: for telling an entry that a keeper puts back (one it took from
+// the clipboard before the program emptied it, so one the program captured, or one from
+// before the start) from a new copy, without keeping any of them.
 class CaptureHistory final {
 public:
     // The captures remembered; a keeper's history is seldom longer.
@@ -17,6 +18,7 @@ public:
 
     // A text known by its length and its hash (TextHash::of).
     void noteText(qsizetype length, const TextHash::Value& hash);
+    void noteText(const QByteArray& text);
     void notePicture(const QImage& picture);
     bool hasText(const QByteArray& text) const;
     bool hasPicture(const QImage& picture) const;

@@ -84,11 +84,14 @@ void ClipboardWatcher::poll() {
     switch (m_clipboard.putBack()) {
     case host::PutBack::AfterStart:
         // What a keeper held before the start, put back once the start had emptied the
-        // clipboard: nothing from before the start is ever captured.
+        // clipboard: nothing from before the start is ever captured, not even when the keeper
+        // puts it back again later, after a capture (one that had not yet taken the newer
+        // copy into its history when the clipboard was emptied does so).
+        noteWhatItHolds();
         m_clipboard.release();
         return;
     case host::PutBack::AfterCapture:
-        if (holdsOnlyCaptures()) {
+        if (holdsOnlyKnown()) {
             m_clipboard.release();
             return;
         }
@@ -143,7 +146,20 @@ void ClipboardWatcher::poll() {
     }
 }
 
-bool ClipboardWatcher::holdsOnlyCaptures() {
+void ClipboardWatcher::noteWhatItHolds() {
+    try {
+        if (m_clipboard.hasFormat(host::ClipFormat::Text))
+            m_history.noteText(m_clipboard.text());
+    } catch (const host::HostError&) {
+    }
+    try {
+        if (m_clipboard.hasFormat(host::ClipFormat::Bitmap))
+            m_history.notePicture(m_clipboard.picture());
+    } catch (const host::HostError&) {
+    }
+}
+
+bool ClipboardWatcher::holdsOnlyKnown() {
     bool offered = false;
     try {
         if (m_clipboard.hasFormat(host::ClipFormat::Text)) {

@@ -68,8 +68,11 @@ public:
 private:
     void run();
     void poll();
-    // Whether the round's copy holds nothing but what earlier captures held.
-    bool holdsOnlyCaptures();
+    // Notes what the round's copy holds as known.
+    void noteWhatItHolds();
+    // Whether the round's copy holds nothing but what earlier captures, or a keeper before the
+    // start, held.
+    bool holdsOnlyKnown();
     void pollTimerStarted();
     void settle();
     void tickSoon();

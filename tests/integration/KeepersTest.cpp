@@ -113,7 +113,12 @@ TEST_F(KeeperFromBeforeTheStart, ItsEntryIsNotCapturedAndTheNextCopyIs) {
     runFor(500);
     EXPECT_TRUE(keeper->stillOwns()) << "its entry was emptied";
     EXPECT_FALSE(TempDir::exists(textFile()));
+    // It puts the same entry back after the next capture too (one that had not yet taken the
+    // new copy into its history): still not captured.
     ASSERT_TRUE(copied("made after the start"));
+    ASSERT_TRUE(runUntil([&] { return keeper->retakes() >= 2 && keeper->stillOwns(); }, 5000));
+    runFor(500);
+    EXPECT_TRUE(keeper->stillOwns()) << "its entry was emptied";
     EXPECT_EQ(TempDir::readAll(textFile()), QByteArray("made after the start\r\n"));
 }
 

@@ -130,7 +130,11 @@ TEST_F(Watcher, WhatAKeeperPutsBackIsLeftWithItAndNeverCapturedAgain) {
     EXPECT_EQ(clipboard.log.back(), QStringLiteral("release"));
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("screen2.BMP"))));
     // What it held before the start, put back after the start's emptying: never captured.
+    // Nor when it puts that back again later, after a capture (a keeper that had not yet
+    // taken the capture into its history).
     putBack(host::PutBack::AfterStart, "from before the start");
+    EXPECT_EQ(clipboard.log.back(), QStringLiteral("release"));
+    putBack(host::PutBack::AfterCapture, "from before the start");
     EXPECT_EQ(clipboard.log.back(), QStringLiteral("release"));
     EXPECT_EQ(captured(), QByteArray("older\r\nnewer\r\n"));
     EXPECT_FALSE(Timer1.firing()) << "nothing waits";
