@@ -26,8 +26,13 @@ void CaptureHistory::note(const Entry& entry) {
         m_entries.pop_front();
 }
 
-bool CaptureHistory::has(const Entry& entry) const {
-    return std::find(m_entries.begin(), m_entries.end(), entry) != m_entries.end();
+bool CaptureHistory::find(const Entry& entry) {
+    const auto found = std::find(m_entries.begin(), m_entries.end(), entry);
+    if (found == m_entries.end())
+        return false;
+    m_entries.erase(found);
+    m_entries.push_back(entry);
+    return true;
 }
 
 void CaptureHistory::noteText(qsizetype length, const TextHash::Value& hash) {
@@ -43,10 +48,10 @@ void CaptureHistory::notePicture(const QImage& picture) {
         note(ofPicture(picture));
 }
 
-bool CaptureHistory::hasText(const QByteArray& text) const {
-    return has(ofText(text));
+bool CaptureHistory::findText(const QByteArray& text) {
+    return find(ofText(text));
 }
 
-bool CaptureHistory::hasPicture(const QImage& picture) const {
-    return !picture.isNull() && has(ofPicture(picture));
+bool CaptureHistory::findPicture(const QImage& picture) {
+    return !picture.isNull() && find(ofPicture(picture));
 }

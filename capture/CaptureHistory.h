@@ -13,15 +13,17 @@
 // before the start) from a new copy, without keeping any of them.
 class CaptureHistory final {
 public:
-    // The captures remembered; a keeper's history is seldom longer.
-    static constexpr std::size_t kKept = 64;
+    // The entries remembered, the longest unused forgotten first; a keeper's history is seldom
+    // longer (tens to a few hundred entries), and one it keeps putting back stays remembered.
+    static constexpr std::size_t kKept = 256;
 
     // A text known by its length and its hash (TextHash::of).
     void noteText(qsizetype length, const TextHash::Value& hash);
     void noteText(const QByteArray& text);
     void notePicture(const QImage& picture);
-    bool hasText(const QByteArray& text) const;
-    bool hasPicture(const QImage& picture) const;
+    // Whether it knows the entry; one found counts as used now.
+    bool findText(const QByteArray& text);
+    bool findPicture(const QImage& picture);
 
 private:
     struct Entry {
@@ -33,7 +35,7 @@ private:
     static Entry ofText(const QByteArray& text);
     static Entry ofPicture(const QImage& picture);
     void note(const Entry& entry);
-    bool has(const Entry& entry) const;
+    bool find(const Entry& entry);
 
     std::deque<Entry> m_entries;
 };

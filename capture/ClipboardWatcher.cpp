@@ -164,7 +164,7 @@ bool ClipboardWatcher::holdsOnlyKnown() {
     try {
         if (m_clipboard.hasFormat(host::ClipFormat::Text)) {
             offered = true;
-            if (!m_history.hasText(m_clipboard.text()))
+            if (!m_history.findText(m_clipboard.text()))
                 return false;
         }
     } catch (const host::HostError&) {
@@ -172,7 +172,7 @@ bool ClipboardWatcher::holdsOnlyKnown() {
     try {
         if (m_clipboard.hasFormat(host::ClipFormat::Bitmap)) {
             offered = true;
-            if (!m_history.hasPicture(m_clipboard.picture()))
+            if (!m_history.findPicture(m_clipboard.picture()))
                 return false;
         }
     } catch (const host::HostError&) {

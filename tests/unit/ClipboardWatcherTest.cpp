@@ -6,6 +6,7 @@
 #include "capture/BitmapPrint.h"
 #include "capture/BitmapSave.h"
 #include "capture/CaptureEngine.h"
+#include "capture/CaptureHistory.h"
 #include "capture/Form2.h"
 #include "capture/PollTimer.h"
 #include "capture/RememberedText.h"
@@ -146,6 +147,23 @@ TEST_F(Watcher, WhatAKeeperPutsBackIsLeftWithItAndNeverCapturedAgain) {
     EXPECT_EQ(clipboard.log.back(), QStringLiteral("clear"));
     EXPECT_EQ(captured(),
               QByteArray("older\r\nnewer\r\nnew, from a program that had the clipboard\r\n"));
+}
+
+// parcellite puts back the last entry it saw, which can stay the same for hundreds of
+// captures when every copy is emptied before it looks.
+TEST_F(Watcher, AnEntryAKeeperKeepsPuttingBackStaysKnownHoweverManyCapturesFollow) {
+    copy("the keeper's entry");
+    QByteArray expected = "the keeper's entry\r\n";
+    for (int i = 0; i < int(CaptureHistory::kKept) * 2; ++i) {
+        const QByteArray text = "copy " + QByteArray::number(i);
+        copy(text);
+        expected += text + "\r\n";
+        clipboard.putBackAs = host::PutBack::AfterCapture;
+        copy("the keeper's entry");
+        clipboard.putBackAs = host::PutBack::No;
+        ASSERT_EQ(clipboard.log.back(), QStringLiteral("release")) << i;
+    }
+    EXPECT_EQ(captured(), expected);
 }
 
 TEST_F(Watcher, NoDecodedPictureIsKeptOnceItIsSavedAndPrinted) {
