@@ -39,11 +39,15 @@ constexpr qsizetype kMostBytesWaiting = qsizetype(1) << 30;
 // nobody in between, through a window that was there before the emptying, is putting an
 // entry back, as a clipboard keeper does. A window made since is another program's copy (the
 // server hands the window ids of a client that has gone to the next one: a new program may
-// own the clipboard through a window of the very id just emptied).
+// own the clipboard through a window of the very id just emptied). A window that has put an
+// entry back before does so also when another owner came in between: a keeper that acts on
+// the emptying late puts its entry over the next copy.
 constexpr std::uint32_t kPutBackMs = 1500;
 // The windows made since the last emptying that are noted; past that many, any owner counts
 // as new.
 constexpr size_t kMostNewWindows = 4096;
+// The keepers' windows remembered; there are seldom more than one or two.
+constexpr size_t kMostKeepers = 64;
 // Without XFixes the owner is looked at this often.
 constexpr std::chrono::milliseconds kOwnerLook{200};
 // A request that reached its owner before a newer one took the clipboard is waited for this
@@ -203,6 +207,12 @@ struct SelectionReader::Session {
     bool tooManyNewWindows = false;
     xcb_timestamp_t emptiedAt = 0;
     Clock::time_point emptiedLocally{};
+    // Whether the last emptying the server reported was ours.
+    bool lastEmptyOurs = false;
+    // The windows that have put an entry back: a keeper's. One may put its entry back late,
+    // over the next program's copy, and that is a put-back all the same when it comes soon
+    // after our emptying.
+    std::unordered_set<xcb_window_t> keepers;
 
     // Requests sent ahead of the one waited for, and the answers that came for them early.
     struct Request {
@@ -239,9 +249,14 @@ struct SelectionReader::Session {
 
     // Whether `owner`, taking the clipboard now, puts an entry back; `soon` when it comes soon
     // enough after the emptying.
-    PutBack putBackBy(xcb_window_t owner, bool soon) const {
-        if (!soon || owner == XCB_NONE || tooManyNewWindows || newWindows.count(owner))
+    // `keeperSoon` when it comes soon enough after the last emptying, whoever came between.
+    PutBack putBackBy(xcb_window_t owner, bool soon, bool keeperSoon) {
+        if (owner == XCB_NONE || tooManyNewWindows || newWindows.count(owner))
             return PutBack::No;
+        if (!soon && !(keeperSoon && keepers.count(owner)))
+            return PutBack::No;
+        if (keepers.size() < kMostKeepers)
+            keepers.insert(owner);
         return emptiedAtStart ? PutBack::AfterStart : PutBack::AfterCapture;
     }
 
@@ -264,19 +279,20 @@ struct SelectionReader::Session {
                 return;
             if (notify.subtype != XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER) {
                 // The owner's window or connection is gone: nobody owns the clipboard.
-                emptySent = emptySeen = false;
+                emptySent = emptySeen = lastEmptyOurs = false;
                 setOwner(XCB_NONE, 0, PutBack::No);
                 return;
             }
             if (notify.owner == XCB_NONE) {
-                emptySeen = emptySent;
+                emptySeen = lastEmptyOurs = emptySent;
                 emptySent = false;
                 emptiedAt = notify.timestamp;
                 setOwner(XCB_NONE, 0, PutBack::No);
                 return;
             }
+            const bool soon = notify.timestamp - emptiedAt <= kPutBackMs;
             const PutBack putBack =
-                putBackBy(notify.owner, emptySeen && notify.timestamp - emptiedAt <= kPutBackMs);
+                putBackBy(notify.owner, emptySeen && soon, lastEmptyOurs && soon);
             emptySent = emptySeen = false;
             setOwner(notify.owner, notify.selection_timestamp, putBack);
         } else if (type == XCB_CREATE_NOTIFY) {
@@ -323,9 +339,10 @@ struct SelectionReader::Session {
         if (xfixes || !reply)
             return;
         if (reply->owner != current.window) {
-            const PutBack putBack =
-                putBackBy(reply->owner, emptySent && Clock::now() - emptiedLocally <=
-                                                         std::chrono::milliseconds(kPutBackMs));
+            const bool soon =
+                emptiedLocally != Clock::time_point{} &&
+                Clock::now() - emptiedLocally <= std::chrono::milliseconds(kPutBackMs);
+            const PutBack putBack = putBackBy(reply->owner, emptySent && soon, soon);
             if (reply->owner != XCB_NONE)
                 emptySent = false;
             setOwner(reply->owner, 0, putBack);

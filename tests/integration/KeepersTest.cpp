@@ -96,6 +96,29 @@ TEST_F(Keepers, APictureAKeeperRestoresIsNotSavedAgain) {
     EXPECT_EQ(bitmaps(), QStringList({"screen1.BMP", "screen2.BMP", "screen3.BMP"}));
 }
 
+// A keeper that acts on an emptying late, when the next program has copied already (CopyQ
+// with its command that resets an emptied clipboard): what it puts back over that copy is an
+// entry of its own all the same.
+TEST_F(Keepers, AnEntryAKeeperPutsBackOverTheNextCopyIsNotCapturedAgain) {
+    ASSERT_TRUE(keeper);
+    ASSERT_TRUE(keeper->copy("its entry"));
+    ASSERT_TRUE(runUntil([&] { return !keeper->stillOwns(); }, 10000));
+    keeper->restoreWith(textEntry("its entry"), 100);
+    ASSERT_TRUE(copied("first"));
+    ASSERT_TRUE(runUntil([&] { return keeper->retakes() >= 1 && keeper->stillOwns(); }, 5000));
+    runFor(300);
+
+    keeper->restoreWith(textEntry("its entry"), 400, true);
+    ASSERT_TRUE(copied("second"));
+    // A copy the program leaves on the clipboard, made before the keeper puts its entry back.
+    XclipCopy html("<b>not a text</b>", QStringLiteral("text/html"));
+    ASSERT_TRUE(html.waitOwned());
+    ASSERT_TRUE(runUntil([&] { return keeper->retakes() >= 2 && keeper->stillOwns(); }, 5000));
+    runFor(500);
+    EXPECT_TRUE(keeper->stillOwns()) << "its entry was emptied";
+    EXPECT_EQ(TempDir::readAll(textFile()), QByteArray("its entry\r\nfirst\r\nsecond\r\n"));
+}
+
 // A keeper that held an entry before the program started puts it back once the start has
 // emptied the clipboard: it is what was there before the start, never captured.
 class KeeperFromBeforeTheStart : public Keepers {

@@ -65,8 +65,9 @@ SelectionOwner::~SelectionOwner() {
     xcb_disconnect(m_connection);
 }
 
-void SelectionOwner::restoreWith(std::vector<Offer> entry, int delayMs) {
+void SelectionOwner::restoreWith(std::vector<Offer> entry, int delayMs, bool evenAfterACopy) {
     const std::lock_guard lock(m_mutex);
+    m_restoreEvenAfterACopy = evenAfterACopy;
     if (entry.empty())
         m_restoreEntry.reset();
     else
@@ -200,16 +201,17 @@ void SelectionOwner::handle(const xcb_generic_event_t& event) {
     if (m_xfixesEvent != 0 &&
         (event.response_type & 0x7f) == m_xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY) {
         const auto& notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
-        if (notify.owner == XCB_NONE) {
-            int delay = 0;
-            {
-                const std::lock_guard lock(m_mutex);
-                delay = m_restoreDelayMs;
-            }
-            m_restoreDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay);
-        } else {
-            m_restoreDue.reset(); // somebody copied: nothing to restore
+        int delay = 0;
+        bool evenAfterACopy = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            delay = m_restoreDelayMs;
+            evenAfterACopy = m_restoreEvenAfterACopy;
         }
+        if (notify.owner == XCB_NONE)
+            m_restoreDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay);
+        else if (!evenAfterACopy)
+            m_restoreDue.reset(); // somebody copied: nothing to restore
         return;
     }
     switch (event.response_type & 0x7f) {
@@ -236,39 +238,49 @@ void SelectionOwner::handle(const xcb_generic_event_t& event) {
 }
 
 void SelectionOwner::pieceTaken(const xcb_property_notify_event_t& notify) {
-    Trickling& t = m_trickling;
-    if (t.requestor == XCB_NONE || notify.window != t.requestor || notify.atom != t.property ||
-        notify.state != XCB_PROPERTY_DELETE || !t.waiting)
+    if (notify.state != XCB_PROPERTY_DELETE)
         return;
-    t.waiting = false;
-    t.due = std::chrono::steady_clock::now() +
-            std::chrono::milliseconds(m_behaviour == Behaviour::Trickle  ? kTrickleMs
-                                      : m_behaviour == Behaviour::Stream ? kStreamMs
-                                                                         : 0);
+    for (Trickling& t : m_trickling) {
+        if (notify.window != t.requestor || notify.atom != t.property || !t.waiting)
+            continue;
+        t.waiting = false;
+        t.due = std::chrono::steady_clock::now() +
+                std::chrono::milliseconds(m_behaviour == Behaviour::Trickle  ? kTrickleMs
+                                          : m_behaviour == Behaviour::Stream ? kStreamMs
+                                                                             : 0);
+    }
+    // A transfer whose empty last piece was taken is over.
+    std::erase_if(m_trickling, [](const Trickling& t) { return t.finished && !t.waiting; });
 }
 
 int SelectionOwner::msUntilDuePiece() const {
-    const Trickling& t = m_trickling;
-    if (t.requestor == XCB_NONE || t.waiting || t.finished)
-        return -1; // nothing due: an event or a wake-up comes first
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        t.due - std::chrono::steady_clock::now());
-    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count() + 1));
+    int soonest = -1; // nothing due: an event or a wake-up comes first
+    for (const Trickling& t : m_trickling) {
+        if (t.waiting || t.finished)
+            continue;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            t.due - std::chrono::steady_clock::now());
+        const int ms =
+            static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count() + 1));
+        soonest = soonest < 0 ? ms : std::min(soonest, ms);
+    }
+    return soonest;
 }
 
 void SelectionOwner::sendDuePiece() {
-    Trickling& t = m_trickling;
-    if (t.requestor == XCB_NONE || t.waiting || t.finished ||
-        std::chrono::steady_clock::now() < t.due)
-        return;
-    // One byte when trickling, else a full piece; or the empty piece that ends the transfer.
-    const qsizetype piece = m_behaviour == Behaviour::Trickle ? 1 : kPieceBytes;
-    const auto length = static_cast<uint32_t>(std::min(piece, t.data.size() - t.sent));
-    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, t.requestor, t.property, t.type, 8,
-                        length, t.data.constData() + t.sent);
-    t.sent += length;
-    t.finished = length == 0;
-    t.waiting = true;
+    for (Trickling& t : m_trickling) {
+        if (t.waiting || t.finished || std::chrono::steady_clock::now() < t.due)
+            continue;
+        // One byte when trickling, else a full piece; or the empty piece that ends the
+        // transfer.
+        const qsizetype piece = m_behaviour == Behaviour::Trickle ? 1 : kPieceBytes;
+        const auto length = static_cast<uint32_t>(std::min(piece, t.data.size() - t.sent));
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, t.requestor, t.property, t.type, 8,
+                            length, t.data.constData() + t.sent);
+        t.sent += length;
+        t.finished = length == 0;
+        t.waiting = true;
+    }
     xcb_flush(m_connection);
 }
 
@@ -305,7 +317,11 @@ void SelectionOwner::answer(const xcb_selection_request_event_t& request) {
             const auto size = static_cast<uint32_t>(offer->data.size());
             xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, asked,
                                 m_incr, 32, 1, &size);
-            m_trickling = {request.requestor, asked, offer->target, offer->data};
+            // A new request of the same requestor into the same property replaces its last.
+            std::erase_if(m_trickling, [&](const Trickling& t) {
+                return t.requestor == request.requestor && t.property == asked;
+            });
+            m_trickling.push_back({request.requestor, asked, offer->target, offer->data});
             property = asked;
         } else if (offer != offers.end() && serves) {
             xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, asked,

@@ -60,8 +60,9 @@ public:
 
     // Restore: the entry it puts on the clipboard `delayMs` after the clipboard was emptied
     // (by anybody), through the window of its last take; none until this is called, nor
-    // after it is called with no entry.
-    void restoreWith(std::vector<Offer> entry, int delayMs);
+    // after it is called with no entry. A copy made meanwhile cancels it, unless
+    // `evenAfterACopy` (a keeper that acts on the emptying late, over the next copy).
+    void restoreWith(std::vector<Offer> entry, int delayMs, bool evenAfterACopy = false);
     ~SelectionOwner();
     SelectionOwner(const SelectionOwner&) = delete;
     SelectionOwner& operator=(const SelectionOwner&) = delete;
@@ -94,7 +95,8 @@ private:
         bool newOwner = false;
     };
 
-    // A transfer in pieces: where it goes, what is left, when the next piece is due.
+    // A transfer in pieces: where it goes, what is left, when the next piece is due. Several
+    // readers may take pieces at once.
     struct Trickling {
         xcb_window_t requestor = XCB_NONE;
         xcb_atom_t property = XCB_NONE;
@@ -132,7 +134,8 @@ private:
     // runs.
     std::map<xcb_window_t, std::vector<Served>> m_offers;
     std::map<QByteArray, xcb_atom_t> m_atoms;
-    Trickling m_trickling;
+    // The transfers under way, one for each requestor and property.
+    std::vector<Trickling> m_trickling;
     std::atomic<bool> m_owns{false};
     std::atomic<bool> m_owning{false};
     std::atomic<int> m_dataRequests{0};
@@ -147,6 +150,7 @@ private:
     bool m_ended = false; // the serving thread has ended
     std::optional<std::vector<Offer>> m_restoreEntry;
     int m_restoreDelayMs = 0;
+    bool m_restoreEvenAfterACopy = false;
     // The serving thread's: when the next restore is due.
     std::optional<std::chrono::steady_clock::time_point> m_restoreDue;
     uint8_t m_xfixesEvent = 0;
