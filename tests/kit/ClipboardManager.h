@@ -1,0 +1,45 @@
+#pragma once
+
+// A clipboard manager as Debian installs it, running beside the program on this process's
+// display, with a home of its own and a session bus of its own, set to keep the clipboard
+// (to put an entry back whenever the clipboard is emptied, where it can) and to watch the
+// CLIPBOARD selection only.
+#include "tests/kit/ProgramRun.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+class ClipboardManager final {
+public:
+    // CopyQ, unlike the others, keeps no clipboard: it only reads every copy.
+    enum class Kind { Parcellite, Diodon, Clipman, Copyq };
+    static QString name(Kind kind);
+    // Whether it puts the last copy back after it was emptied, whatever the copy's program.
+    static bool keeps(Kind kind);
+
+    // Started, and once it has read a copy of its own making: from then on it holds that copy
+    // (`kFirstEntry`) as its newest entry. nullptr, with the reason in `why`, when it is not
+    // installed or does not come up.
+    static std::unique_ptr<ClipboardManager> start(Kind kind, QString& why);
+    static constexpr const char* kFirstEntry = "the manager's entry from before the start";
+    ~ClipboardManager();
+    ClipboardManager(const ClipboardManager&) = delete;
+    ClipboardManager& operator=(const ClipboardManager&) = delete;
+
+    // Whether it (and what it needs beside it) still runs.
+    bool running() const;
+
+private:
+    ClipboardManager() = default;
+    bool configure(Kind kind);
+    QProcessEnvironment environment() const;
+    std::unique_ptr<ProgramRun> run(const QString& program, const QStringList& args) const;
+
+    QTemporaryDir m_home;
+    // The session bus, what the manager needs beside it, and the manager, started in that
+    // order and stopped the other way round.
+    std::vector<std::unique_ptr<ProgramRun>> m_runs;
+};
