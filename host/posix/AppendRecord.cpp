@@ -1,6 +1,9 @@
 #include "host/posix/AppendRecord.h"
 
+#include <QRandomGenerator>
 #include <QtEndian>
+
+#include <xxhash.h>
 
 #include <cerrno>
 #include <climits>
@@ -9,14 +12,22 @@
 #include <limits>
 #include <optional>
 #include <unistd.h>
+#include <unordered_map>
+#include <vector>
 
 namespace host {
 namespace {
 
-constexpr char kMagic[8] = {'C', 'P', 'T', 'X', 'A', 'P', 'N', 'D'};
-constexpr qsizetype kFixedSize = 8 + 4 * 8 + 4;
+constexpr char kMagic[8] = {'C', 'P', 'T', 'X', 'A', 'P', 'N', '2'};
+constexpr qsizetype kFixedSize = 8 + 6 * 8 + 4;
 constexpr qsizetype kHashSize = 8;
-constexpr qsizetype kLargest = kFixedSize + PATH_MAX + kHashSize;
+constexpr qsizetype kLargestNote = kFixedSize + PATH_MAX + kHashSize;
+// The pages hashed, as the file's offsets count them: a write cut short by a kill ends at
+// one of their boundaries.
+constexpr std::int64_t kPage = 4096;
+constexpr qsizetype kPageEntry = 16;
+// A record larger than this is not read: the pages of an append of 16 GiB.
+constexpr qsizetype kLargest = kLargestNote + (qsizetype(4) << 20) * kPageEntry;
 
 using Record = AppendRecord::Note;
 
@@ -42,6 +53,8 @@ QByteArray encode(const Record& r) {
     QByteArray out(kMagic, sizeof kMagic);
     put(out, r.device);
     put(out, r.inode);
+    put(out, r.birth);
+    put(out, r.seed);
     put(out, r.before);
     put(out, r.after);
     put(out, static_cast<std::uint32_t>(r.path.size()));
@@ -50,26 +63,89 @@ QByteArray encode(const Record& r) {
     return out;
 }
 
-std::optional<Record> decode(const QByteArray& in) {
-    if (in.size() < kFixedSize + 1 + kHashSize || in.size() > kLargest ||
+// Where the pages begin, after a note of `noteSize` bytes.
+qsizetype pagesAt(qsizetype noteSize) {
+    return (noteSize + kPageEntry - 1) / kPageEntry * kPageEntry;
+}
+
+// A record as read back: its note, and the hashes of the pages by the offsets they end at.
+struct Read {
+    Record note;
+    std::unordered_multimap<std::int64_t, std::uint64_t> pages;
+};
+
+std::optional<Read> decode(const QByteArray& in) {
+    if (in.size() < kFixedSize + 1 + kHashSize ||
         std::memcmp(in.constData(), kMagic, sizeof kMagic) != 0)
         return std::nullopt;
-    const qsizetype body = in.size() - kHashSize;
+    const char* p = in.constData() + sizeof kMagic;
+    const std::uint32_t pathSize = take<std::uint32_t>(p + 48);
+    if (pathSize == 0 || pathSize > PATH_MAX ||
+        kFixedSize + qsizetype(pathSize) + kHashSize > in.size())
+        return std::nullopt;
+    const qsizetype body = kFixedSize + pathSize;
     if (take<std::uint64_t>(in.constData() + body) != fnv1a(in.constData(), body))
         return std::nullopt;
-    const char* p = in.constData() + sizeof kMagic;
-    Record r;
-    r.device = take<std::uint64_t>(p);
-    r.inode = take<std::uint64_t>(p + 8);
-    r.before = take<std::int64_t>(p + 16);
-    r.after = take<std::int64_t>(p + 24);
-    const std::uint32_t pathSize = take<std::uint32_t>(p + 32);
-    if (pathSize != std::uint64_t(body - kFixedSize) || r.before < 0 || r.after <= r.before)
+    Read r;
+    r.note.device = take<std::uint64_t>(p);
+    r.note.inode = take<std::uint64_t>(p + 8);
+    r.note.birth = take<std::uint64_t>(p + 16);
+    r.note.seed = take<std::uint64_t>(p + 24);
+    r.note.before = take<std::int64_t>(p + 32);
+    r.note.after = take<std::int64_t>(p + 40);
+    if (r.note.before < 0 || r.note.after <= r.note.before)
         return std::nullopt;
-    r.path = in.mid(kFixedSize, pathSize);
-    if (r.path.contains('\0'))
+    r.note.path = in.mid(kFixedSize, pathSize);
+    if (r.note.path.contains('\0'))
         return std::nullopt;
+    // Entries of earlier appends, or of one written over, may follow: they do not match.
+    for (qsizetype at = pagesAt(body + kHashSize); at + kPageEntry <= in.size(); at += kPageEntry)
+        r.pages.emplace(take<std::int64_t>(in.constData() + at),
+                        take<std::uint64_t>(in.constData() + at + 8));
     return r;
+}
+
+// The birth time of the file at `path` in nanoseconds, 0 where the file system keeps none.
+std::uint64_t birthOf(const char* path) {
+#ifdef STATX_BTIME
+    struct statx st {};
+    if (::statx(AT_FDCWD, path, 0, STATX_BTIME, &st) == 0 && (st.stx_mask & STATX_BTIME))
+        return std::uint64_t(st.stx_btime.tv_sec) * 1000000000u + st.stx_btime.tv_nsec;
+#else
+    (void)path;
+#endif
+    return 0;
+}
+
+bool readAllAt(int fd, char* data, qsizetype size, std::int64_t offset) {
+    qsizetype got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, data + got, size_t(size - got), off_t(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += n;
+    }
+    return true;
+}
+
+// Whether every page of the open file from the noted length to `end` is one the record has
+// the hash of.
+bool ownPiece(int fd, const Read& r, std::int64_t end) {
+    std::vector<char> page(kPage);
+    for (std::int64_t from = r.note.before; from < end;) {
+        const std::int64_t to = std::min(end, (from / kPage + 1) * kPage);
+        if (!readAllAt(fd, page.data(), qsizetype(to - from), from))
+            return false;
+        const std::uint64_t hash =
+            XXH3_64bits_withSeed(page.data(), size_t(to - from), r.note.seed);
+        const auto [first, last] = r.pages.equal_range(to);
+        if (std::none_of(first, last, [&](const auto& entry) { return entry.second == hash; }))
+            return false;
+        from = to;
+    }
+    return true;
 }
 
 // Writes all of `bytes` at the start of the file.
@@ -89,30 +165,30 @@ bool writeAllAt(int fd, const QByteArray& bytes) {
 
 // The record in an open file, when it is one this user wrote: a plain file of the user's
 // own that nobody else may read or write, of a record's size and form.
-std::optional<Record> readRecord(int fd) {
+std::optional<Read> readRecord(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
         (st.st_mode & 077) != 0 || st.st_size > kLargest)
         return std::nullopt;
     QByteArray content(qsizetype(st.st_size), '\0');
-    qsizetype got = 0;
-    while (got < content.size()) {
-        const ssize_t n = ::read(fd, content.data() + got, size_t(content.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return std::nullopt;
-        got += n;
-    }
+    if (!content.isEmpty() && !readAllAt(fd, content.data(), content.size(), 0))
+        return std::nullopt;
     return decode(content);
 }
 
-bool sameFile(const struct stat& st, const Record& r) {
+bool sameFile(const struct stat& st, const char* path, const Record& r) {
     return S_ISREG(st.st_mode) && std::uint64_t(st.st_dev) == r.device &&
-           std::uint64_t(st.st_ino) == r.inode;
+           std::uint64_t(st.st_ino) == r.inode && birthOf(path) == r.birth;
 }
 
 } // namespace
+
+void AppendRecord::FreeHash::operator()(XXH3_state_t* state) const {
+    XXH3_freeState(state);
+}
+
+AppendRecord::AppendRecord(QByteArray path, DiskSync sync)
+    : m_path(std::move(path)), m_sync(std::move(sync)), m_page(XXH3_createState()) {}
 
 bool AppendRecord::open(bool& made) {
     made = false;
@@ -146,20 +222,66 @@ void AppendRecord::close() {
 }
 
 bool AppendRecord::begin(const QByteArray& filePath, const struct stat& file, std::int64_t bytes) {
-    if (bytes == 0)
+    if (bytes == 0 || !m_page)
         return false;
     const std::int64_t after =
         bytes < 0 ? std::numeric_limits<std::int64_t>::max() : file.st_size + bytes;
-    m_note = {std::uint64_t(file.st_dev), std::uint64_t(file.st_ino), file.st_size, after,
+    m_note = {std::uint64_t(file.st_dev),
+              std::uint64_t(file.st_ino),
+              birthOf(filePath.constData()),
+              QRandomGenerator::system()->generate64(),
+              file.st_size,
+              after,
               filePath};
     bool made = false;
     if (!open(made))
         return false;
-    if (!write(encode(m_note), made)) {
+    const QByteArray note = encode(m_note);
+    if (!write(note, made)) {
         drop();
         return false;
     }
+    m_pagesAt = pagesAt(note.size());
+    m_reached = m_note.before;
+    XXH3_64bits_reset_withSeed(m_page.get(), m_note.seed);
     m_noted = true;
+    return true;
+}
+
+bool AppendRecord::aboutToWrite(const char* data, qsizetype size) {
+    if (!m_noted || m_fd < 0)
+        return false;
+    // The hash of each page this write fills or reaches into, in the order written; the
+    // page it ends in is hashed again, further, by the next write.
+    QByteArray entries;
+    entries.reserve((size / kPage + 2) * kPageEntry);
+    while (size > 0) {
+        const std::int64_t pageEnd = (m_reached / kPage + 1) * kPage;
+        const qsizetype part = qsizetype(std::min<std::int64_t>(size, pageEnd - m_reached));
+        XXH3_64bits_update(m_page.get(), data, size_t(part));
+        m_reached += part;
+        data += part;
+        size -= part;
+        put(entries, m_reached);
+        put(entries, std::uint64_t(XXH3_64bits_digest(m_page.get())));
+        if (m_reached == pageEnd)
+            XXH3_64bits_reset_withSeed(m_page.get(), m_note.seed);
+    }
+    qsizetype done = 0;
+    while (done < entries.size()) {
+        const ssize_t n = ::pwrite(m_fd, entries.constData() + done, size_t(entries.size() - done),
+                                   off_t(m_pagesAt + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            drop();
+            m_noted = false;
+            return false;
+        }
+        done += n;
+    }
+    m_pagesAt += entries.size();
+    m_size = std::max(m_size, m_pagesAt);
     return true;
 }
 
@@ -176,12 +298,12 @@ bool AppendRecord::settle(std::int64_t bytes) {
 }
 
 bool AppendRecord::write(const QByteArray& content, bool made) {
-    // A file of the same length as before keeps its blocks: only the content is flushed.
-    const bool ok = writeAllAt(m_fd, content) &&
-                    (content.size() >= m_size || ::ftruncate(m_fd, off_t(content.size())) == 0) &&
-                    m_sync.flushData(m_fd) == 0 && (!made || m_sync.flushFolderOf(m_path) == 0);
+    // Written over the start of what the file holds, which keeps its blocks: only the content
+    // is flushed. What follows it is the pages of earlier appends, which match no later one.
+    const bool ok = writeAllAt(m_fd, content) && m_sync.flushData(m_fd) == 0 &&
+                    (!made || m_sync.flushFolderOf(m_path) == 0);
     if (ok)
-        m_size = content.size();
+        m_size = std::max(m_size, content.size());
     return ok;
 }
 
@@ -219,20 +341,29 @@ bool AppendRecord::applyLeftover() {
         return true;
     bool done = true;
     if (fd >= 0) {
-        const std::optional<Record> r = readRecord(fd);
+        const std::optional<Read> r = readRecord(fd);
         ::close(fd);
-        // Only the file the record names, and only when the piece is there: the path is
-        // looked at first and the file it leads to opened then checked again, so that
-        // nothing else is ever opened for writing or cut.
+        // Only the file the record names, and only when the piece past the noted length is
+        // there and is the record's own: the path is looked at first and the file it leads to
+        // opened then checked again, so that nothing else is ever opened for writing or cut.
         struct stat st {};
-        if (r && ::stat(r->path.constData(), &st) == 0 && sameFile(st, *r) &&
-            st.st_size > r->before && st.st_size < r->after) {
-            const int file =
-                ::open(r->path.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-            if (file >= 0) {
-                if (::fstat(file, &st) == 0 && sameFile(st, *r) && st.st_size > r->before &&
-                    st.st_size < r->after)
-                    done = ::ftruncate(file, off_t(r->before)) == 0 && m_sync.flushData(file) == 0;
+        const char* path = r ? r->note.path.constData() : nullptr;
+        if (r && ::stat(path, &st) == 0 && sameFile(st, path, r->note) &&
+            st.st_size > r->note.before && st.st_size < r->note.after) {
+            const int file = ::open(path, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (file < 0) {
+                // Cannot be cut now (a file made read-only): the record waits for a later try.
+                done = false;
+            } else {
+                if (::fstat(file, &st) == 0 && sameFile(st, path, r->note) &&
+                    st.st_size > r->note.before && st.st_size < r->note.after) {
+                    if (ownPiece(file, *r, st.st_size))
+                        done = ::ftruncate(file, off_t(r->note.before)) == 0 &&
+                               m_sync.flushData(file) == 0;
+                    else
+                        m_unproven = Unproven{r->note.path, r->note.before,
+                                              std::int64_t(st.st_size) - r->note.before};
+                }
                 ::close(file);
             }
         }

@@ -7,19 +7,34 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+
+// The hash state of xxHash, which the record keeps for the page an append is in.
+struct XXH3_state_s;
 
 namespace host {
 
 // The note of an append under way, so that an append torn by a kill or a power cut is
-// undone at the next start. Before the first byte is written, a small file records which
-// file is appended to (its device and inode, and its path), its length before the append
-// and its length once the append is whole; the record is flushed to the disk first, and
-// struck out once the append is complete and flushed, or taken back. A record found at the
-// start belongs to an append that never finished: when the file it names is still that
-// file (same device and inode) and its length lies between the two, the piece is cut off
-// again and the file flushed. A file that reached the whole length holds the whole capture
-// and stays as it is, so a record that outlives its append (a power cut just after it was
-// struck out) does no harm, and neither does one whose file has since been replaced.
+// undone at the next start, and nothing else ever is. Before the first byte is written, a
+// small file records which file is appended to (its device, inode and birth time where the
+// file system keeps one, and its path), its length before the append and its length once the
+// append is whole; that much is flushed to the disk first. Then, before each write, the record
+// is given the hash of every page of the file the write fills (4 KiB pages, as the file's
+// offsets count them, and the part of the last one written so far), each hash seeded afresh
+// for every append. The record is struck out once the append is complete and flushed, or
+// taken back.
+//
+// A record found at the start belongs to an append that never finished. Its file is cut back
+// to the length before the append only when it can be shown that what lies past it is this
+// program's own torn piece: the same file, not grown to the whole length, and every page past
+// the noted length, up to the file's end, equal to a page the record has the hash of. A write
+// that a kill cuts short ends at a page boundary, so a torn piece can always be shown to be
+// ours; anything else past the noted length (a line another program appended meanwhile, a
+// note typed in, a new file that got the old one's inode, a record naming another file) does
+// not match, and the file is left exactly as it is: the record tells where the piece that may
+// be torn lies instead. After a power cut the hashes written since the last flush may be lost:
+// the piece is left then, and told, rather than cut unproven.
 //
 // The record file is made once and kept open while the program runs, each note written over
 // the last in place: flushing a block the file already has costs the disk one write, where a
@@ -27,27 +42,38 @@ namespace host {
 // It is removed when the program ends (let go), and at the next start when the program could
 // not remove it.
 //
-// The record, little-endian: "CPTXAPND", device (8 bytes), inode (8), length before (8),
-// length after (8), path length (4), the path's bytes, FNV-1a of all that (8). A struck-out
-// record has zeros in place of "CPTXAPND"; an append whose length is not known when it starts
-// is noted with the largest length there is until it is settled. Anything else, and a link, a
-// record that is not the user's own or that others may read or write, is ignored and removed.
+// The record, little-endian: "CPTXAPN2", device (8 bytes), inode (8), birth time in
+// nanoseconds (8, 0 where the file system keeps none), the hashes' seed (8), length before (8),
+// length after (8), path length (4), the path's bytes, FNV-1a of all that (8); then, from the
+// next multiple of 16 on, the pages: the offset a page's part ends at (8) and its XXH3 hash
+// with the seed (8). A struck-out record has zeros in place of "CPTXAPN2"; an append whose
+// length is not known when it starts is noted with the largest length there is until it is
+// settled. Anything else, and a link, a record that is not the user's own or that others may
+// read or write, is ignored and removed.
 class AppendRecord final {
 public:
     // What a record says.
     struct Note {
         std::uint64_t device = 0;
         std::uint64_t inode = 0;
+        std::uint64_t birth = 0;
+        std::uint64_t seed = 0;
         std::int64_t before = 0;
         std::int64_t after = 0;
         QByteArray path;
+    };
+    // A piece past the end of the completed captures that a record found at the start could
+    // not show to be its own: left where it is.
+    struct Unproven {
+        QByteArray path;
+        std::int64_t offset = 0;
+        std::int64_t length = 0;
     };
 
     // The record's name in the folder it is kept in.
     static constexpr char fileName[] = ".captorix-append";
 
-    AppendRecord(QByteArray path, DiskSync sync)
-        : m_path(std::move(path)), m_sync(std::move(sync)) {}
+    AppendRecord(QByteArray path, DiskSync sync);
     ~AppendRecord() { letGo(); }
     AppendRecord(const AppendRecord&) = delete;
     AppendRecord& operator=(const AppendRecord&) = delete;
@@ -57,6 +83,10 @@ public:
     // `file` (as fstat sees it now), open at `filePath`. false when no note could be put on
     // the disk: nothing is left of it then, and the append goes on unguarded.
     bool begin(const QByteArray& filePath, const struct stat& file, std::int64_t bytes);
+    // The next `size` bytes of the append noted are about to be written: the hashes of the
+    // pages they fill go into the record first. false when they could not be written: the
+    // record is gone then, and the append goes on unguarded.
+    bool aboutToWrite(const char* data, qsizetype size);
     // The append noted has written `bytes` bytes in all, and they are on the disk: the note
     // says so from now on. false when the note could not be brought up to date: it is gone
     // then, and the append goes on unguarded.
@@ -69,6 +99,8 @@ public:
     // Removes the record file unless it holds the note of an append that did not end, and
     // closes it.
     void letGo();
+    // What the last record applied left unproven, if anything.
+    const std::optional<Unproven>& unproven() const { return m_unproven; }
 
 private:
     // The record file open for writing, made afresh when there is none or when the one at
@@ -88,6 +120,15 @@ private:
     qsizetype m_size = 0; // what the file holds
     bool m_noted = false; // a note was written and not struck out
     Note m_note;          // the note last written
+    // The pages of the append under way: where the next one goes in the record, where the
+    // append has got to in its file, and the hash of the page it is in so far.
+    qsizetype m_pagesAt = 0;
+    std::int64_t m_reached = 0;
+    struct FreeHash {
+        void operator()(::XXH3_state_s* state) const;
+    };
+    std::unique_ptr<::XXH3_state_s, FreeHash> m_page;
+    std::optional<Unproven> m_unproven;
 };
 
 } // namespace host

@@ -176,6 +176,9 @@ public:
             throw HostError(ErrorNumber::DeviceError); // given up already
         while (size > 0) {
             const std::int64_t part = std::min<std::int64_t>(size, kWritebackPiece - m_unsent);
+            // The record has the pages first, so that a torn piece can be shown to be ours.
+            if (m_noted && !m_files.m_record->aboutToWrite(data, qsizetype(part)))
+                m_noted = false;
             if (const int err = writeAll(m_fd, data, part))
                 giveUp(err);
             m_written += part;

@@ -110,7 +110,7 @@ void appendRaw(const QString& path, const QByteArray& bytes) {
 
 // Whether the record file holds the note of an append (not struck out).
 bool holdsANote(const QString& record) {
-    return TempDir::exists(record) && TempDir::readAll(record).startsWith("CPTXAPND");
+    return TempDir::exists(record) && TempDir::readAll(record).startsWith("CPTXAPN2");
 }
 
 TEST(AppendRecord, IsThereWhileTheAppendRunsOnlyForTheUserAndStruckOutOnceItIsOnTheDisk) {
@@ -189,22 +189,30 @@ struct Leftover {
     QString record = recordIn(dir);
     QByteArray capture = QByteArray("a capture of some length\r\n");
 
-    // The record of an append of `capture` to the file as it is now.
-    void noteAppend(const QString& to, const QString& at) {
-        host::AppendRecord note(native(at), {});
-        ASSERT_TRUE(note.begin(native(to), statOf(to), capture.size()));
+    // The record of an append of `capture` (of a length not known, -1) to the file as it is
+    // now, held until the kill.
+    std::unique_ptr<host::AppendRecord> note;
+    void noteAppend(const QString& to, const QString& at, qsizetype length) {
+        note = std::make_unique<host::AppendRecord>(native(at), host::DiskSync{});
+        ASSERT_TRUE(note->begin(native(to), statOf(to), length));
     }
-    void noteAppend() { noteAppend(file, record); }
+    void noteAppend() { noteAppend(file, record, capture.size()); }
+    // Bytes of the append noted written to the file, as an append writes them.
+    void write(const QByteArray& bytes) {
+        ASSERT_TRUE(note->aboutToWrite(bytes.constData(), bytes.size()));
+        appendRaw(file, bytes);
+    }
     // The record of an append whose length is not known when it starts, the capture written,
     // and the record told its length once the capture is whole (`settled`) or not.
     void noteAppendOfUnknownLength(const QByteArray& written, bool settled) {
-        host::AppendRecord note(native(record), {});
-        ASSERT_TRUE(note.begin(native(file), statOf(file), -1));
-        appendRaw(file, written);
+        noteAppend(file, record, -1);
+        write(written);
         if (settled) {
-            ASSERT_TRUE(note.settle(written.size()));
+            ASSERT_TRUE(note->settle(written.size()));
         }
     }
+    // The program killed: the record stays as it is on the disk.
+    void kill() { note.reset(); }
     QByteArray torn() const { return capture.left(capture.size() / 2); }
     void replaceRecord(const QByteArray& content) {
         QFile::remove(record);
@@ -224,7 +232,7 @@ const LeftoverCase kLeftoverCases[] = {
     {"a torn piece is cut off", "old\r\n",
      [](Leftover& l) {
          l.noteAppend();
-         appendRaw(l.file, l.torn());
+         l.write(l.torn());
      },
      [](const Leftover&) {
          return QByteArray("old\r\n");
@@ -232,7 +240,7 @@ const LeftoverCase kLeftoverCases[] = {
     {"a torn piece of a file the append made leaves it empty", "",
      [](Leftover& l) {
          l.noteAppend();
-         appendRaw(l.file, l.torn());
+         l.write(l.torn());
      },
      [](const Leftover&) {
          return QByteArray();
@@ -241,8 +249,8 @@ const LeftoverCase kLeftoverCases[] = {
      [](Leftover& l) {
          const QString link = l.dir.file(QStringLiteral("link.TXT"));
          ASSERT_EQ(::symlink(native(l.file).constData(), native(link).constData()), 0);
-         l.noteAppend(link, l.record);
-         appendRaw(l.file, l.torn());
+         l.noteAppend(link, l.record, l.capture.size());
+         l.write(l.torn());
      },
      [](const Leftover&) {
          return QByteArray("old\r\n");
@@ -254,7 +262,7 @@ const LeftoverCase kLeftoverCases[] = {
     {"the whole capture written stays", "old\r\n",
      [](Leftover& l) {
          l.noteAppend();
-         appendRaw(l.file, l.capture);
+         l.write(l.capture);
      },
      [](const Leftover& l) {
          return "old\r\n" + l.capture;
@@ -272,7 +280,8 @@ const LeftoverCase kLeftoverCases[] = {
     {"a record that outlived its append leaves the later captures", "old\r\n",
      [](Leftover& l) {
          l.noteAppend();
-         appendRaw(l.file, l.capture + "later\r\n");
+         l.write(l.capture);
+         appendRaw(l.file, "later\r\n");
      },
      [](const Leftover& l) {
          return "old\r\n" + l.capture + "later\r\n";
@@ -307,12 +316,82 @@ const LeftoverCase kLeftoverCases[] = {
      [](const Leftover&) {
          return std::nullopt;
      }},
+    // A write that a kill cuts short ends at a page boundary of the file ("old\r\n" is 5
+    // bytes): what reached the file is the append's own. Where the file ends elsewhere in a
+    // page the record has no hash of (a power cut), it is left.
+    {"a write cut short by a kill at a page boundary is cut off", "old\r\n",
+     [](Leftover& l) {
+         l.noteAppend(l.file, l.record, -1);
+         const QByteArray written(20000, 'y');
+         ASSERT_TRUE(l.note->aboutToWrite(written.constData(), written.size()));
+         appendRaw(l.file, written.left(3 * 4096 - 5));
+     },
+     [](const Leftover&) {
+         return QByteArray("old\r\n");
+     }},
+    {"a piece that ends within a page no hash was noted for stays", "old\r\n",
+     [](Leftover& l) {
+         l.noteAppend(l.file, l.record, -1);
+         const QByteArray written(20000, 'y');
+         ASSERT_TRUE(l.note->aboutToWrite(written.constData(), written.size()));
+         appendRaw(l.file, written.left(5000));
+     },
+     [](const Leftover&) {
+         return "old\r\n" + QByteArray(5000, 'y');
+     }},
+    // Bytes past the noted length that are not the append's own, each of which a record
+    // that trusted the lengths alone would cut: left as they are.
+    {"a line another program appended after the kill stays, with the torn piece", "old\r\n",
+     [](Leftover& l) {
+         l.noteAppendOfUnknownLength(l.torn(), false);
+         appendRaw(l.file, "another program's line\r\n");
+     },
+     [](const Leftover& l) {
+         return "old\r\n" + l.torn() + "another program's line\r\n";
+     }},
+    {"a note typed into the file after the kill stays", "old\r\n",
+     [](Leftover& l) {
+         l.noteAppendOfUnknownLength({}, false);
+         appendRaw(l.file, "a note typed in after the crash\r\n");
+     },
+     [](const Leftover&) {
+         return QByteArray("old\r\na note typed in after the crash\r\n");
+     }},
+    {"a torn piece with a note typed in after it stays", "old\r\n",
+     [](Leftover& l) {
+         l.noteAppendOfUnknownLength(QByteArray(10000, 'x'), false);
+         appendRaw(l.file, "a note\r\n");
+     },
+     [](const Leftover&) {
+         return "old\r\n" + QByteArray(10000, 'x') + "a note\r\n";
+     }},
+    {"new content written into the same file stays", "",
+     [](Leftover& l) {
+         l.noteAppendOfUnknownLength({}, false);
+         TempDir::write(l.file, "a new file of the user's, written at the same place\r\n");
+     },
+     [](const Leftover&) {
+         return QByteArray("a new file of the user's, written at the same place\r\n");
+     }},
+    {"another of the user's files that the record names stays", "old\r\n",
+     [](Leftover& l) {
+         const QString other = l.dir.file(QStringLiteral("profile"));
+         TempDir::write(other, "x\r\n");
+         l.noteAppend(other, l.record, l.capture.size());
+         appendRaw(other, "more of the user's\r\n");
+         appendRaw(l.file, l.torn());
+     },
+     [](const Leftover& l) {
+         EXPECT_EQ(TempDir::readAll(l.dir.file(QStringLiteral("profile"))),
+                   QByteArray("x\r\nmore of the user's\r\n"));
+         return "old\r\n" + l.torn();
+     }},
     // Damaged or foreign records, each beside a torn file that a record taken at its word
     // would cut.
     {"a record cut short is ignored", "old\r\n",
      [](Leftover& l) {
          l.noteAppend();
-         appendRaw(l.file, l.torn());
+         l.write(l.torn());
          const QByteArray whole = TempDir::readAll(l.record);
          l.replaceRecord(whole.left(whole.size() - 3));
      },
@@ -322,9 +401,9 @@ const LeftoverCase kLeftoverCases[] = {
     {"a record with one byte changed is ignored", "old\r\n",
      [](Leftover& l) {
          l.noteAppend();
-         appendRaw(l.file, l.torn());
+         l.write(l.torn());
          QByteArray changed = TempDir::readAll(l.record);
-         changed[24] = char(changed[24] ^ 0x01); // the length before the append
+         changed[40] = char(changed[40] ^ 0x01); // the length before the append
          l.replaceRecord(changed);
      },
      [](const Leftover& l) {
@@ -349,7 +428,7 @@ const LeftoverCase kLeftoverCases[] = {
     {"a record others may write is ignored", "old\r\n",
      [](Leftover& l) {
          l.noteAppend();
-         appendRaw(l.file, l.torn());
+         l.write(l.torn());
          ::chmod(native(l.record).constData(), 0666);
      },
      [](const Leftover& l) {
@@ -358,7 +437,7 @@ const LeftoverCase kLeftoverCases[] = {
     {"a record of another user is ignored", "old\r\n",
      [](Leftover& l) {
          l.noteAppend();
-         appendRaw(l.file, l.torn());
+         l.write(l.torn());
          if (::geteuid() == 0)
              ASSERT_EQ(::chown(native(l.record).constData(), 65534, 65534), 0);
          else
@@ -370,8 +449,8 @@ const LeftoverCase kLeftoverCases[] = {
     {"a link to a record elsewhere is not followed", "old\r\n",
      [](Leftover& l) {
          const QString elsewhere = l.dir.file(QStringLiteral("elsewhere"));
-         l.noteAppend(l.file, elsewhere);
-         appendRaw(l.file, l.torn());
+         l.noteAppend(l.file, elsewhere, l.capture.size());
+         l.write(l.torn());
          ASSERT_EQ(::symlink(native(elsewhere).constData(), native(l.record).constData()), 0);
      },
      [](const Leftover& l) {
@@ -387,6 +466,7 @@ TEST(AppendRecord, ALeftoverRecordIsAppliedAtTheStartOnlyToTheFileItNames) {
         c.meantime(l);
         if (testing::Test::HasFatalFailure())
             return;
+        l.kill();
 
         host::PosixFiles files;
         files.guardAppends(l.dir.path());
