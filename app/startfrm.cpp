@@ -1,6 +1,7 @@
 #include "app/startfrm.h"
 
 #include "app/ProgramIcon.h"
+#include "app/shared/BitmapGroup.h"
 #include "app/shared/Centring.h"
 #include "app/shared/Identity.h"
 #include "app/shared/Settings.h"
@@ -81,6 +82,10 @@ bool startfrm::startfrm_Load() {
     repaint();
     m_settings.loadSettingsAtStartup();
     m_host.files.guardAppends(m_settings.paths().settingsFolder);
+    // What a replace that an earlier run was killed in the middle of left beside the files.
+    m_host.files.clearLeftoverOf(m_settings.paths().settingsFile);
+    for (int n = bitmap_group::kFirstNumber; n <= bitmap_group::kLastNumber; ++n)
+        m_host.files.clearLeftoverOf(bitmap_group::fileName(m_settings.bitmapBaseName, n));
     ready->setFocus();
     m_loaded = true;
     watcher().begin();

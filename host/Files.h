@@ -69,6 +69,9 @@ public:
     // that an earlier run left torn is taken back now. Never raises: where no note can be
     // kept, appends go on unguarded.
     virtual void guardAppends(const QString& folder) = 0;
+    // Removes what a replace of the file killed half-way left beside it, where this program
+    // left it. Never raises.
+    virtual void clearLeftoverOf(const QString& path) = 0;
     // Delete a file (never a folder).
     virtual void remove(const QString& path) = 0;
     // Length of a file in bytes; raises when there is no such file.

@@ -265,6 +265,10 @@ void PosixFiles::guardAppends(const QString& folder) {
     m_recordLeft = !m_record->applyLeftover();
 }
 
+void PosixFiles::clearLeftoverOf(const QString& path) {
+    host::clearLeftoverOf(nativePath(path));
+}
+
 void PosixFiles::letGo() {
     if (m_record)
         m_record->letGo();

@@ -20,6 +20,7 @@ public:
     std::unique_ptr<Appending> startAppend(const QString& path,
                                            std::int64_t expected = -1) override;
     void guardAppends(const QString& folder) override;
+    void clearLeftoverOf(const QString& path) override;
     void remove(const QString& path) override;
     std::int64_t size(const QString& path) override;
     // Removes what guarding the appends keeps on the disk, as at the end of the program.

@@ -104,6 +104,12 @@ private:
     qint64 m_sentOn = 0;
 };
 
+// The name a new file has beside `file` until the rename gives it the file's.
+QByteArray besideName(const QByteArray& file) {
+    const int slash = file.lastIndexOf('/');
+    return folderOf(file) + "/." + file.mid(slash + 1).left(kMaxNameBytes - 16) + ".captorix-new";
+}
+
 int linkDescriptor(int fd, const QByteArray& name) {
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
     return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0
@@ -114,15 +120,13 @@ int linkDescriptor(int fd, const QByteArray& name) {
 // Gives the complete file open as `fd` the name `file`; the errno of a failure, 0 on
 // success. Where no file has the name yet, the file simply takes it. An old file is replaced
 // in one step by a rename, which needs a name for the new file first: a kill between the two
-// leaves the new file under that name, the same each time, which the next replace of the file
-// clears away.
+// leaves the new file under that name, the same each time, which the next replace of the file, or
+// the next start, clears away.
 int linkIn(int fd, const QByteArray& file) {
     const int err = linkDescriptor(fd, file);
     if (err != EEXIST)
         return err;
-    const int slash = file.lastIndexOf('/');
-    const QByteArray beside =
-        folderOf(file) + "/." + file.mid(slash + 1).left(kMaxNameBytes - 16) + ".captorix-new";
+    const QByteArray beside = besideName(file);
     ::unlink(beside.constData());
     if (const int besideErr = linkDescriptor(fd, beside))
         return besideErr;
@@ -202,6 +206,14 @@ void replaceFile(const QByteArray& native, const ContentWriter& write, NewFileAc
     if (err != 0)
         raiseErrno(err, native);
     sync.flushFolderOf(file);
+}
+
+void clearLeftoverOf(const QByteArray& native) {
+    const QByteArray beside = besideName(native);
+    struct stat st {};
+    if (::lstat(beside.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        st.st_nlink == 1)
+        ::unlink(beside.constData());
 }
 
 } // namespace host

@@ -17,4 +17,8 @@ struct DiskSync;
 void replaceFile(const QByteArray& native, const ContentWriter& write, NewFileAccess access,
                  const DiskSync& sync);
 
+// Removes the new file that a replace of `native` killed between naming it and the rename
+// left beside it (".NAME.captorix-new"), when it is this user's plain file.
+void clearLeftoverOf(const QByteArray& native);
+
 } // namespace host

@@ -12,6 +12,7 @@
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -121,6 +122,53 @@ TEST(FileReplacement, NewBitmapsAreTheUsersAloneAndOldFilesKeepTheirMode) {
     EXPECT_EQ(modeOf(old), 0644u);
     EXPECT_TRUE(bitmapFile(old) == picture(6, 3));
     EXPECT_EQ(modeOf(settings), 0644u);
+}
+
+// What a replace killed between naming the new file and the rename left beside the file is
+// cleared away, at the next start, only when it is the plain file such a replace leaves.
+TEST(FileReplacement, ALeftoverOfAKilledReplaceIsClearedOnlyWhenItIsOneThisProgramLeaves) {
+    TempDir dir;
+    host::PosixFiles files;
+    const QString beside = dir.file(QStringLiteral(".screen1.BMP.captorix-new"));
+    const QString target = dir.file(QStringLiteral("kept"));
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {"the new file a kill left", [&] { TempDir::write(beside, "a killed save's"); }, true},
+        {"a link", [&] { ASSERT_EQ(::symlink("kept", native(beside).constData()), 0); }, false},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(beside)); }, false},
+        {"a file with another name too",
+         [&] {
+             TempDir::write(beside, "linked");
+             const QString other = dir.file(QStringLiteral("other name"));
+             QFile::remove(other);
+             ASSERT_EQ(::link(native(beside).constData(), native(other).constData()), 0);
+         },
+         false},
+        {"another user's file (as root)",
+         [&] {
+             TempDir::write(beside, "theirs");
+             ASSERT_EQ(::chown(native(beside).constData(), 65534, 65534), 0);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (QByteArray(c.name).endsWith("(as root)") && ::geteuid() != 0)
+            continue;
+        TempDir::write(target, "kept");
+        c.make();
+        files.clearLeftoverOf(dir.file(QStringLiteral("screen1.BMP")));
+        struct stat st {};
+        EXPECT_EQ(::lstat(native(beside).constData(), &st) != 0, c.cleared);
+        EXPECT_TRUE(TempDir::exists(target));
+        QFile::remove(beside);
+        QDir().rmdir(beside);
+        QFile::remove(target);
+    }
 }
 
 // A bitmap save that fails after part of the file was written.

@@ -3,8 +3,8 @@
 // moment, the settings file holds the old or the new pair, and a picture file holds a whole
 // picture. The new content is written to an unnamed file, so a kill while it is written leaves
 // nothing; only a kill in the instant between the new file's taking a name beside the old one
-// and its rename over it can leave that one name, ".NAME.captorix-new", which the next save
-// clears away.
+// and its rename over it can leave that one name, ".NAME.captorix-new", which the next save,
+// or the next start, clears away.
 #include "tests/reliability/Reliability.h"
 #include "tests/reliability/SaveLoopValues.h"
 

@@ -254,6 +254,19 @@ TEST_F(MainWindow, StartUpRunsItsStepsInOrder) {
     EXPECT_EQ(settings.textCaptureFile, dir.file("screen.TXT"));
 }
 
+TEST_F(MainWindow, TheStartClearsWhatAKilledReplaceLeftBesideTheSettingsAndThePictures) {
+    const QStringList leftovers{QStringLiteral(".CPTX3162.ini.captorix-new"),
+                                QStringLiteral(".screen1.BMP.captorix-new"),
+                                QStringLiteral(".screen99.BMP.captorix-new")};
+    for (const QString& name : leftovers)
+        TempDir::write(dir.file(name), "a killed save's");
+    TempDir::write(dir.file(QStringLiteral(".screen100.BMP.captorix-new")), "not of the group");
+    ASSERT_TRUE(window.startfrm_Load());
+    for (const QString& name : leftovers)
+        EXPECT_FALSE(TempDir::exists(dir.file(name))) << name.toStdString();
+    EXPECT_TRUE(TempDir::exists(dir.file(QStringLiteral(".screen100.BMP.captorix-new"))));
+}
+
 TEST_F(MainWindow, ASecondInstanceEndsSilentlyBeforeDoingAnything) {
     program.anotherInstance = true;
     clipboard.setText("belongs to the first instance");
