@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace host {
 
@@ -31,6 +32,14 @@ public:
     virtual void write(const char* data, qsizetype size) = 0;
     // Puts everything written on the disk; raises (and takes the append back) when it cannot.
     virtual void finish() = 0;
+};
+
+// A piece at the end of a text file that an append of an earlier run, killed in the middle,
+// may have left, and that could not be shown to be that append's own: left in the file.
+struct UnprovenPiece {
+    QString path;
+    std::int64_t offset = 0; // where it begins, in bytes
+    std::int64_t length = 0;
 };
 
 // Files by full path. Each call opens, uses and closes the file (an append under way keeps
@@ -69,6 +78,9 @@ public:
     // that an earlier run left torn is taken back now. Never raises: where no note can be
     // kept, appends go on unguarded.
     virtual void guardAppends(const QString& folder) = 0;
+    // What guarding the appends found at the start and left, when it could not show it to be
+    // a torn piece of its own.
+    virtual std::optional<UnprovenPiece> unprovenPiece() const = 0;
     // Removes what a replace of the file killed half-way left beside it, where this program
     // left it. Never raises.
     virtual void clearLeftoverOf(const QString& path) = 0;

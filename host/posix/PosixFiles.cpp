@@ -265,6 +265,13 @@ void PosixFiles::guardAppends(const QString& folder) {
     m_recordLeft = !m_record->applyLeftover();
 }
 
+std::optional<UnprovenPiece> PosixFiles::unprovenPiece() const {
+    if (!m_record || !m_record->unproven())
+        return std::nullopt;
+    const AppendRecord::Unproven& piece = *m_record->unproven();
+    return UnprovenPiece{pathFromBytes(piece.path), piece.offset, piece.length};
+}
+
 void PosixFiles::clearLeftoverOf(const QString& path) {
     host::clearLeftoverOf(nativePath(path));
 }

@@ -37,6 +37,7 @@ public:
                                            std::int64_t expected = -1) override;
     void guardAppends(const QString& folder) override;
     void clearLeftoverOf(const QString& path) override { m_real.clearLeftoverOf(path); }
+    std::optional<UnprovenPiece> unprovenPiece() const override { return m_real.unprovenPiece(); }
     void remove(const QString& path) override;
     std::int64_t size(const QString& path) override;
 

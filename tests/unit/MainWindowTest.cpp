@@ -1,6 +1,7 @@
 #include "app/shared/Settings.h"
 #include "app/startfrm.h"
 #include "host/PathBytes.h"
+#include "host/posix/AppendRecord.h"
 #include "tests/support/ScriptedHost.h"
 
 #include <QAccessible>
@@ -19,6 +20,7 @@
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -265,6 +267,27 @@ TEST_F(MainWindow, TheStartClearsWhatAKilledReplaceLeftBesideTheSettingsAndThePi
     for (const QString& name : leftovers)
         EXPECT_FALSE(TempDir::exists(dir.file(name))) << name.toStdString();
     EXPECT_TRUE(TempDir::exists(dir.file(QStringLiteral(".screen100.BMP.captorix-new"))));
+}
+
+// An append of an earlier run was killed before it wrote anything, and a note was typed into
+// the file afterwards: the note is not the append's, so it stays, and the start says where.
+TEST_F(MainWindow, APieceTheStartCannotShowToBeItsOwnIsLeftAndToldInTheTextStatusBox) {
+    const QString text = dir.file(QStringLiteral("screen.TXT"));
+    TempDir::write(text, "old\r\n");
+    {
+        host::AppendRecord killed(QFile::encodeName(dir.file(QStringLiteral(".captorix-append"))),
+                                  {});
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(text).constData(), &st), 0);
+        ASSERT_TRUE(killed.begin(QFile::encodeName(text), st, -1));
+    }
+    TempDir::write(text, "old\r\na note typed in\r\n");
+    ASSERT_TRUE(window.startfrm_Load());
+    EXPECT_EQ(TempDir::readAll(text), QByteArray("old\r\na note typed in\r\n"));
+    EXPECT_EQ(window.Text3->toPlainText(),
+              host::displayedPath(text) +
+                  QStringLiteral(": the last 17 bytes, from byte 5 on, may be a torn capture; "
+                                 "left as they are"));
 }
 
 TEST_F(MainWindow, ASecondInstanceEndsSilentlyBeforeDoingAnything) {
