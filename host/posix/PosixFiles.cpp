@@ -273,7 +273,11 @@ std::optional<UnprovenPiece> PosixFiles::unprovenPiece() const {
 }
 
 void PosixFiles::clearLeftoverOf(const QString& path) {
-    host::clearLeftoverOf(nativePath(path));
+    try {
+        host::clearLeftoverOf(nativePath(path));
+    } catch (const HostError&) {
+        // A name no file can have (the settings may hold anything) has nothing beside it.
+    }
 }
 
 void PosixFiles::letGo() {
