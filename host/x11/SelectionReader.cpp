@@ -290,9 +290,12 @@ struct SelectionReader::Session {
                 setOwner(XCB_NONE, 0, PutBack::No);
                 return;
             }
+            // A keeper's window over another program's copy; over its own entry it is taking
+            // the clipboard again, which is no put-back.
             const bool soon = notify.timestamp - emptiedAt <= kPutBackMs;
             const PutBack putBack =
-                putBackBy(notify.owner, emptySeen && soon, lastEmptyOurs && soon);
+                putBackBy(notify.owner, emptySeen && soon,
+                          lastEmptyOurs && soon && current.window != notify.owner);
             emptySent = emptySeen = false;
             setOwner(notify.owner, notify.selection_timestamp, putBack);
         } else if (type == XCB_CREATE_NOTIFY) {
@@ -342,7 +345,8 @@ struct SelectionReader::Session {
             const bool soon =
                 emptiedLocally != Clock::time_point{} &&
                 Clock::now() - emptiedLocally <= std::chrono::milliseconds(kPutBackMs);
-            const PutBack putBack = putBackBy(reply->owner, emptySent && soon, soon);
+            const PutBack putBack =
+                putBackBy(reply->owner, emptySent && soon, soon && current.window != reply->owner);
             if (reply->owner != XCB_NONE)
                 emptySent = false;
             setOwner(reply->owner, 0, putBack);

@@ -491,6 +491,9 @@ TEST_F(X11ClipboardTest, OwnCopiesAreReadLikeAnyOther) {
     ASSERT_TRUE(nextCopy());
     EXPECT_EQ(clipboard->text(), QByteArray("copied here \xc3\xa9"));
     clipboard->clear();
+    // The next copy once the server has the clipboard emptied: Qt may take it again with the
+    // same time, and an emptying that reached the server after it would empty it unread.
+    ASSERT_TRUE(waitUntil([] { return !xclip::owned(); }));
 
     const QImage source = sample(9, 7);
     QGuiApplication::clipboard()->setImage(source);
