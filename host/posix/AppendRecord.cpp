@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <optional>
+#include <sys/file.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -354,6 +355,10 @@ bool AppendRecord::applyLeftover() {
             if (file < 0) {
                 // Cannot be cut now (a file made read-only): the record waits for a later try.
                 done = false;
+            } else if (::flock(file, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+                // Another run appends to it this moment: the record waits for a later try.
+                done = false;
+                ::close(file);
             } else {
                 if (::fstat(file, &st) == 0 && sameFile(st, path, r->note) &&
                     st.st_size > r->note.before && st.st_size < r->note.after) {

@@ -12,9 +12,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace host {
@@ -55,6 +58,28 @@ void startWriteback([[maybe_unused]] int fd, [[maybe_unused]] std::int64_t lengt
     if (end >= length)
         ::sync_file_range(fd, end - off_t(length), off_t(length), SYNC_FILE_RANGE_WRITE);
 #endif
+}
+
+// Another program appending to the same file (a run on another display) is waited for this
+// long, at most, before the append fails as the file's being busy.
+constexpr auto kLockPatience = std::chrono::seconds(5);
+constexpr auto kLockLookEvery = std::chrono::milliseconds(5);
+
+// Takes the file's lock for the length of an append, so that no two appends, of this program
+// or another run of it, ever interleave, and a take-back cuts only the append's own bytes;
+// the errno of a failure, 0 once it is held (it goes with the descriptor).
+int lockForAppend(int fd) {
+    const auto until = std::chrono::steady_clock::now() + kLockPatience;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return 0; // a file system without the locks: unguarded, as before them
+        if (std::chrono::steady_clock::now() >= until)
+            return EBUSY;
+        std::this_thread::sleep_for(kLockLookEvery);
+    }
+    return 0;
 }
 
 // Writes everything or returns the errno of the failure (0 on success).
@@ -148,8 +173,13 @@ public:
         m_fd = openCaptureFile(m_native, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK, 0600);
         if (m_fd < 0)
             raiseErrno(errno, m_native);
-        if (::fstat(m_fd, &m_before) != 0 || !S_ISREG(m_before.st_mode)) {
-            const int err = S_ISREG(m_before.st_mode) ? errno : EACCES;
+        // The length before the append is the one the lock holds it at.
+        int err = ::fstat(m_fd, &m_before) != 0 ? errno
+                  : !S_ISREG(m_before.st_mode)  ? EACCES
+                                                : lockForAppend(m_fd);
+        if (err == 0 && ::fstat(m_fd, &m_before) != 0)
+            err = errno;
+        if (err != 0) {
             ::close(m_fd);
             raiseErrno(err, m_native);
         }

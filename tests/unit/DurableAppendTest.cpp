@@ -11,12 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -84,6 +88,37 @@ TEST(DurableAppend, AnOldFileDoesNotNeedItsFolderFlushed) {
     host::PosixFiles files(failing(false, true, EINVAL));
     files.append(file, "new\r\n");
     EXPECT_EQ(TempDir::readAll(file), QByteArray("old\r\nnew\r\n"));
+}
+
+// Another run of the program (on another display) appending to the same file: an append
+// waits for it and goes after its bytes, never in the middle of them, and one that waits too
+// long fails as any append to a busy file does, leaving the file as it was.
+TEST(DurableAppend, WaitsForAnotherAppendToTheSameFileAndFailsOnlyAfterLongPatience) {
+    TempDir dir;
+    const QString file = dir.file(QStringLiteral("screen.TXT"));
+    TempDir::write(file, "old\r\n");
+    const int other = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_APPEND);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    std::thread otherRun([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(::write(other, "the other run's\r\n", 17), 17);
+        ::flock(other, LOCK_UN);
+    });
+    host::PosixFiles files;
+    files.append(file, "mine\r\n");
+    otherRun.join();
+    EXPECT_EQ(TempDir::readAll(file), QByteArray("old\r\nthe other run's\r\nmine\r\n"));
+
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    try {
+        files.append(file, "not now\r\n");
+        ADD_FAILURE() << "appended to a file another run holds";
+    } catch (const host::HostError& error) {
+        EXPECT_EQ(error.number(), ErrorNumber::PermissionDenied);
+    }
+    EXPECT_EQ(TempDir::readAll(file), QByteArray("old\r\nthe other run's\r\nmine\r\n"));
+    ::close(other);
 }
 
 // ---- the record of the append under way ----------------------------------------------------
