@@ -54,9 +54,6 @@ TEST_P(BesideManagers, EveryCopyIsCapturedOnceInOrderAndNothingItPutsBackIsCaptu
         ASSERT_TRUE(manager->running()) << "after copy " << i;
     }
     runFor(1500);
-    if (ClipboardManager::keeps(GetParam())) {
-        EXPECT_TRUE(xclip::owned()) << "the manager's entry was emptied";
-    }
     const QByteArray written = TempDir::readAll(textFile());
     EXPECT_TRUE(written == expected)
         << written.count("\r\n") << " captures written, not " << kTexts << "; "

@@ -99,11 +99,6 @@ QString ClipboardManager::name(Kind kind) {
     return QString::fromLatin1(setupOf(kind).program);
 }
 
-bool ClipboardManager::keeps(Kind kind) {
-    // xfce4-clipman cannot put back a copy that offers one text target only (xclip's).
-    return kind != Kind::Copyq && kind != Kind::Clipman;
-}
-
 QProcessEnvironment ClipboardManager::environment() const {
     const QString home = m_home.path();
     QProcessEnvironment env;

@@ -17,8 +17,6 @@ public:
     // CopyQ, unlike the others, keeps no clipboard: it only reads every copy.
     enum class Kind { Parcellite, Diodon, Clipman, Copyq };
     static QString name(Kind kind);
-    // Whether it puts the last copy back after it was emptied, whatever the copy's program.
-    static bool keeps(Kind kind);
 
     // Started, and once it has read a copy of its own making: from then on it holds that copy
     // (`kFirstEntry`) as its newest entry. nullptr, with the reason in `why`, when it is not
