@@ -245,6 +245,7 @@ bool AppendRecord::begin(const QByteArray& filePath, const struct stat& file, st
     m_pagesAt = pagesAt(note.size());
     m_reached = m_note.before;
     XXH3_64bits_reset_withSeed(m_page.get(), m_note.seed);
+    m_pageBegun = false;
     m_noted = true;
     return true;
 }
@@ -259,14 +260,24 @@ bool AppendRecord::aboutToWrite(const char* data, qsizetype size) {
     while (size > 0) {
         const std::int64_t pageEnd = (m_reached / kPage + 1) * kPage;
         const qsizetype part = qsizetype(std::min<std::int64_t>(size, pageEnd - m_reached));
-        XXH3_64bits_update(m_page.get(), data, size_t(part));
+        std::uint64_t hash = 0;
+        if (!m_pageBegun && m_reached + part == pageEnd) {
+            // A page whole in this write: hashed at once, the same hash as piece by piece.
+            hash = XXH3_64bits_withSeed(data, size_t(part), m_note.seed);
+        } else {
+            XXH3_64bits_update(m_page.get(), data, size_t(part));
+            hash = XXH3_64bits_digest(m_page.get());
+            m_pageBegun = true;
+        }
         m_reached += part;
         data += part;
         size -= part;
         put(entries, m_reached);
-        put(entries, std::uint64_t(XXH3_64bits_digest(m_page.get())));
-        if (m_reached == pageEnd)
+        put(entries, hash);
+        if (m_reached == pageEnd && m_pageBegun) {
             XXH3_64bits_reset_withSeed(m_page.get(), m_note.seed);
+            m_pageBegun = false;
+        }
     }
     qsizetype done = 0;
     while (done < entries.size()) {

@@ -128,6 +128,7 @@ private:
         void operator()(::XXH3_state_s* state) const;
     };
     std::unique_ptr<::XXH3_state_s, FreeHash> m_page;
+    bool m_pageBegun = false; // part of the page is in m_page
     std::optional<Unproven> m_unproven;
 };
 
