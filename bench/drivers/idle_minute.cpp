@@ -67,6 +67,10 @@ int main(int argc, char** argv) {
                                 "monitor summed");
     memoryXcb.note = window;
 
+    // CopyQ first: it is up once it has read a copy of its own, which the program would take.
+    QString copyqWhy;
+    bool copyqMissing = false;
+    auto copyq = bench::Copyq::start(copyqWhy, copyqMissing);
     auto watch = bench::SelectionWatch::connect();
     if (!watch || !watch->waitEmpty(std::chrono::seconds(5))) {
         for (const auto* m : {&cpuVsXcb, &cpuVsCopyq, &memory, &privateMemory, &memoryXcb})
@@ -76,12 +80,15 @@ int main(int argc, char** argv) {
 
     auto program = ProgramRun::inOwnFolder(args.captorix());
     auto reference = ProgramRun::other(args.text(QStringLiteral("xcb-poll")), {});
-    QString copyqWhy;
-    bool copyqMissing = false;
-    auto copyq = bench::Copyq::start(copyqWhy, copyqMissing);
     if (!program || !reference || !program->started()) {
+        const QString why = !reference ? QStringLiteral("xcb_poll did not start")
+                            : !program ? QStringLiteral("the program could not be started")
+                            : program->running()
+                                ? QStringLiteral("the program did not come up in time")
+                                : QStringLiteral("the program ended at its start (status %1)")
+                                      .arg(program->process().exitCode());
         for (const auto* m : {&cpuVsXcb, &cpuVsCopyq, &memory, &privateMemory, &memoryXcb})
-            results.unavailable(*m, QStringLiteral("the programs did not start"));
+            results.unavailable(*m, why);
         return results.finish();
     }
     const bool copyqUp = copyq != nullptr;

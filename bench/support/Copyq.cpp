@@ -2,34 +2,17 @@
 
 #include "bench/support/ProcStats.h"
 
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QThread>
 
 namespace bench {
-namespace {
-
-// A home and configuration of its own.
-QProcessEnvironment isolated() {
-    const QString home = QStringLiteral("{folder}");
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    return env;
-}
-
-} // namespace
 
 QString Copyq::executable() {
     return QStandardPaths::findExecutable(QStringLiteral("copyq"));
 }
 
-Copyq::Copyq(QString program, std::unique_ptr<ProgramRun> run)
-    : m_program(std::move(program)), m_run(std::move(run)) {}
+Copyq::Copyq(QString program, std::unique_ptr<ClipboardManager> manager)
+    : m_program(std::move(program)), m_manager(std::move(manager)) {}
 
 Copyq::~Copyq() {
     stop();
@@ -42,37 +25,25 @@ std::unique_ptr<Copyq> Copyq::start(QString& why, bool& missing) {
         why = QStringLiteral("copyq is not installed");
         return nullptr;
     }
-    auto run = ProgramRun::other(program, {}, isolated());
-    if (!run) {
-        why = QStringLiteral("CopyQ did not start");
+    auto manager = ClipboardManager::start(ClipboardManager::Kind::Copyq, why);
+    if (!manager)
         return nullptr;
-    }
-    std::unique_ptr<Copyq> copyq(new Copyq(program, std::move(run)));
-    // Up once its clipboard monitor runs beside the server and the server answers.
-    QDeadlineTimer deadline(20000);
-    while (copyq->running() && copyq->processes().size() < 2 && !deadline.hasExpired())
-        QThread::msleep(50);
-    if (!copyq->running() || copyq->processes().size() < 2 ||
-        !copyq->command({QStringLiteral("count")})) {
-        why = QStringLiteral("CopyQ did not start");
-        return nullptr;
-    }
-    // Monitoring on, as after a first start; said again in case a default changes.
-    if (!copyq->command({QStringLiteral("enable")})) {
-        why = QStringLiteral("CopyQ did not turn its clipboard monitoring on");
+    std::unique_ptr<Copyq> copyq(new Copyq(program, std::move(manager)));
+    if (!copyq->command({QStringLiteral("count")})) {
+        why = QStringLiteral("CopyQ's server does not answer its commands");
         return nullptr;
     }
     return copyq;
 }
 
 QList<std::int64_t> Copyq::processes() const {
-    return processTree(m_run->pid());
+    return processTree(m_manager->pid());
 }
 
 std::optional<QByteArray> Copyq::command(const QStringList& args, int timeoutMs) const {
     QProcess p;
     // The command finds the server through the same environment the server runs in.
-    p.setProcessEnvironment(m_run->process().processEnvironment());
+    p.setProcessEnvironment(m_manager->runsIn());
     p.setStandardErrorFile(QProcess::nullDevice());
     p.start(m_program, args);
     if (!p.waitForFinished(timeoutMs)) {
@@ -105,11 +76,12 @@ bool Copyq::clear() const {
 }
 
 void Copyq::stop() {
-    if (!m_run || !m_run->running())
+    if (!m_manager)
         return;
-    command({QStringLiteral("exit")});
-    m_run->process().waitForFinished(5000);
-    m_run->stop();
+    if (m_manager->running())
+        command({QStringLiteral("exit")});
+    // What has not ended by then is stopped, the session bus last.
+    m_manager.reset();
 }
 
 } // namespace bench

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/kit/ProgramRun.h"
+#include "tests/kit/ClipboardManager.h"
 
 #include <QByteArray>
 #include <QList>
@@ -13,15 +13,16 @@
 namespace bench {
 
 // CopyQ, the clipboard manager from Debian that the program is measured beside: its server
-// started on the display with a home and configuration of its own (so that it starts as on
-// a first run, with its clipboard monitoring on), asked through its command line, and asked
-// to end at the end.
+// started on the display as the tests start it (a home, a configuration and a session bus of
+// its own, so that it starts as on a first run, with its clipboard monitoring on), asked
+// through its command line, and asked to end at the end.
 class Copyq final {
 public:
     // Where copyq is installed; empty when it is not.
     static QString executable();
-    // Starts the server and waits until its clipboard monitor runs beside it. nullptr, with
-    // the reason in `why`, when copyq is missing (`missing` set) or does not come up.
+    // Starts the server and waits until it has read a copy (which stays in its history).
+    // nullptr, with the reason in `why`, when copyq is missing (`missing` set) or does not
+    // come up.
     static std::unique_ptr<Copyq> start(QString& why, bool& missing);
     ~Copyq();
     Copyq(const Copyq&) = delete;
@@ -29,8 +30,8 @@ public:
 
     // The server and its monitor, as they run now.
     QList<std::int64_t> processes() const;
-    std::int64_t serverPid() const { return m_run->pid(); }
-    bool running() const { return m_run->running(); }
+    std::int64_t serverPid() const { return m_manager->pid(); }
+    bool running() const { return m_manager->running(); }
 
     // Runs one copyq command against this server; its output, or nullopt when it fails.
     std::optional<QByteArray> command(const QStringList& args, int timeoutMs = 10000) const;
@@ -42,10 +43,10 @@ public:
     void stop();
 
 private:
-    Copyq(QString program, std::unique_ptr<ProgramRun> run);
+    Copyq(QString program, std::unique_ptr<ClipboardManager> manager);
 
     QString m_program;
-    std::unique_ptr<ProgramRun> m_run;
+    std::unique_ptr<ClipboardManager> m_manager;
 };
 
 } // namespace bench

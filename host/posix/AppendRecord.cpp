@@ -149,12 +149,13 @@ bool ownPiece(int fd, const Read& r, std::int64_t end) {
     return true;
 }
 
-// Writes all of `bytes` at the start of the file.
-bool writeAllAt(int fd, const QByteArray& bytes) {
+// Writes all of `bytes` at `offset` (the start of the file unless told).
+bool writeAllAt(int fd, const QByteArray& bytes, std::int64_t offset = 0) {
     const char* data = bytes.constData();
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, data + done, size_t(bytes.size() - done), off_t(done));
+        const ssize_t n =
+            ::pwrite(fd, data + done, size_t(bytes.size() - done), off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -279,18 +280,10 @@ bool AppendRecord::aboutToWrite(const char* data, qsizetype size) {
             m_pageBegun = false;
         }
     }
-    qsizetype done = 0;
-    while (done < entries.size()) {
-        const ssize_t n = ::pwrite(m_fd, entries.constData() + done, size_t(entries.size() - done),
-                                   off_t(m_pagesAt + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            drop();
-            m_noted = false;
-            return false;
-        }
-        done += n;
+    if (!writeAllAt(m_fd, entries, m_pagesAt)) {
+        drop();
+        m_noted = false;
+        return false;
     }
     m_pagesAt += entries.size();
     m_size = std::max(m_size, m_pagesAt);

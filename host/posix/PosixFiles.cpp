@@ -174,11 +174,9 @@ public:
         if (m_fd < 0)
             raiseErrno(errno, m_native);
         // The length before the append is the one the lock holds it at.
-        int err = ::fstat(m_fd, &m_before) != 0 ? errno
-                  : !S_ISREG(m_before.st_mode)  ? EACCES
-                                                : lockForAppend(m_fd);
-        if (err == 0 && ::fstat(m_fd, &m_before) != 0)
-            err = errno;
+        int err = lockForAppend(m_fd);
+        if (err == 0)
+            err = ::fstat(m_fd, &m_before) != 0 ? errno : !S_ISREG(m_before.st_mode) ? EACCES : 0;
         if (err != 0) {
             ::close(m_fd);
             raiseErrno(err, m_native);

@@ -1,16 +1,15 @@
 // The executable installed system-wide: a program folder the user cannot write (owned by
 // root, the program run as an ordinary user), so that the settings live in the user's
 // configuration folder and the captures in the user's documents folder.
+#include "tests/kit/Wait.h"
 #include "tests/kit/Xclip.h"
 #include "tests/support/TempDir.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -35,16 +34,6 @@ void makeUserFolder(const QString& path) {
     if (asRoot()) {
         ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kUser, kGroup), 0);
     }
-}
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
 }
 
 class SystemWideInstall : public ::testing::Test {
@@ -125,7 +114,7 @@ private:
 
 TEST_F(SystemWideInstall, KeepsSettingsAndCapturesInTheUsersFoldersAcrossRuns) {
     QProcess& first = start(QStringLiteral("tmp"));
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(settings); }, 15000))
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(settings); }, 15000))
         << "no settings in the configuration folder";
     ASSERT_EQ(first.state(), QProcess::Running);
 

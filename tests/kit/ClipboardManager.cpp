@@ -1,9 +1,9 @@
 #include "tests/kit/ClipboardManager.h"
 
 #include "tests/kit/SelectionOwner.h"
+#include "tests/kit/Wait.h"
 #include "tests/kit/X11.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,16 +11,6 @@
 #include <QThread>
 
 namespace {
-
-template <typename Done> bool waitUntil(Done done, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
 
 bool writeFile(const QString& path, const QByteArray& text) {
     QDir().mkpath(QFileInfo(path).path());
@@ -192,13 +182,33 @@ std::unique_ptr<ClipboardManager> ClipboardManager::start(Kind kind, QString& wh
         },
         30000);
     if (!read) {
-        why = QStringLiteral("%1 never read the clipboard").arg(name(kind));
+        why = manager->notUp(*manager->m_runs.back(),
+                             QStringLiteral("%1 never read the clipboard").arg(name(kind)));
         return nullptr;
     }
     // What it does with it takes a moment (it keeps it in a history of its own).
     QThread::msleep(500);
     first.reset();
     return manager;
+}
+
+QString ClipboardManager::notUp(const ProgramRun& run, const QString& what) const {
+    if (run.running())
+        return what + QStringLiteral(" (it still runs)");
+    const QProcess& p = run.process();
+    QString why = what + (p.exitStatus() == QProcess::CrashExit
+                              ? QStringLiteral(" (it crashed")
+                              : QStringLiteral(" (it ended with status %1").arg(p.exitCode()));
+    QFile log(run.file(QStringLiteral("stderr.log")));
+    if (log.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
+        if (!lines.back().isEmpty())
+            why += QStringLiteral(": ") + QString::fromLocal8Bit(lines.back());
+    }
+    // Its session bus, too, is needed.
+    if (!m_runs.front()->running())
+        why += QStringLiteral("; its session bus has ended");
+    return why + QLatin1Char(')');
 }
 
 ClipboardManager::~ClipboardManager() {

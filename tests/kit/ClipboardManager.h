@@ -29,11 +29,19 @@ public:
 
     // Whether it (and what it needs beside it) still runs.
     bool running() const;
+    // The manager's own process (its first: some start helpers of their own).
+    pid_t pid() const { return m_runs.back()->pid(); }
+    // The environment the manager runs in: a command-line client of the manager finds it
+    // through the same.
+    QProcessEnvironment runsIn() const { return m_runs.back()->process().processEnvironment(); }
 
 private:
     ClipboardManager() = default;
     bool configure(Kind kind);
+    // Its home and session bus.
     QProcessEnvironment environment() const;
+    // Why it is not up: "`what`", with how it ended and its last words when it has ended.
+    QString notUp(const ProgramRun& run, const QString& what) const;
     std::unique_ptr<ProgramRun> run(const QString& program, const QStringList& args) const;
 
     QTemporaryDir m_home;
