@@ -19,9 +19,10 @@ xvfb_start() {
     local n=${#_xvfb_pids[@]}
     local file="$_xvfb_dir/display-$n" log="$_xvfb_dir/xvfb-$n.log" fd pid
     # Xvfb writes its display number to the descriptor given with -displayfd once it accepts
-    # connections.
+    # connections. With -noreset it does not start over whenever its last client has gone: a
+    # connection made while it starts over fails or stalls.
     exec {fd}>"$file"
-    Xvfb ${number:+":$number"} -displayfd "$fd" -screen 0 1920x1080x24 -nolisten tcp \
+    Xvfb ${number:+":$number"} -displayfd "$fd" -screen 0 1920x1080x24 -nolisten tcp -noreset \
         >"$log" 2>&1 &
     pid=$!
     exec {fd}>&-
