@@ -1,5 +1,6 @@
 #include "app/startfrm.h"
 
+#include "app/AppendGuardText.h"
 #include "app/ProgramIcon.h"
 #include "app/shared/BitmapGroup.h"
 #include "app/shared/Centring.h"
@@ -82,15 +83,9 @@ bool startfrm::startfrm_Load() {
     repaint();
     m_settings.loadSettingsAtStartup();
     m_host.files.guardAppends(m_settings.paths().settingsFolder);
-    // A piece an earlier run may have left torn, which could not be shown to be its own, is
-    // left in the file: where it is, said once.
-    if (const std::optional<host::UnprovenPiece> piece = m_host.files.unprovenPiece())
-        Text3->setPlainText(
-            QStringLiteral("%1: the last %2 bytes, from byte %3 on, may be a torn capture; "
-                           "left as they are")
-                .arg(host::displayedPath(piece->path))
-                .arg(piece->length)
-                .arg(piece->offset));
+    // What guarding the appends could not settle at the start: where, said once.
+    if (const std::optional<host::AppendGuardFinding> found = m_host.files.appendGuardFinding())
+        Text3->setPlainText(appendGuardText(*found));
     // What a replace that an earlier run was killed in the middle of left beside the files.
     m_host.files.clearLeftoverOf(m_settings.paths().settingsFile);
     for (int n = bitmap_group::kFirstNumber; n <= bitmap_group::kLastNumber; ++n)

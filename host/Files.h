@@ -34,11 +34,25 @@ public:
     virtual void finish() = 0;
 };
 
-// A piece at the end of a text file that an append of an earlier run, killed in the middle,
-// may have left, and that could not be shown to be that append's own: left in the file.
-struct UnprovenPiece {
-    QString path;
-    std::int64_t offset = 0; // where it begins, in bytes
+// What guarding the appends found at the start that the user should know of.
+struct AppendGuardFinding {
+    enum class Kind {
+        // A piece at the end of a text file that an append of an earlier run, killed in the
+        // middle, may have left, and that could not be shown to be that append's own: left in
+        // the file.
+        UnprovenPiece,
+        // The torn piece of such an append, which cannot be cut off now (the file cannot be
+        // written, or another run appends to it): nothing is appended to that file until it
+        // is.
+        WaitingPiece,
+        // Something that is not this program's own where it keeps the note of an append under
+        // way (a folder, a link, another user's file): left as it is; appends are not guarded
+        // against a kill while it is there.
+        NotARecord,
+    };
+    Kind kind = Kind::UnprovenPiece;
+    QString path;            // the text file; for NotARecord, the place of the note
+    std::int64_t offset = 0; // where the piece begins, in bytes
     std::int64_t length = 0;
 };
 
@@ -78,9 +92,8 @@ public:
     // that an earlier run left torn is taken back now. Never raises: where no note can be
     // kept, appends go on unguarded.
     virtual void guardAppends(const QString& folder) = 0;
-    // What guarding the appends found at the start and left, when it could not show it to be
-    // a torn piece of its own.
-    virtual std::optional<UnprovenPiece> unprovenPiece() const = 0;
+    // What guarding the appends found at the start and could not settle, if anything.
+    virtual std::optional<AppendGuardFinding> appendGuardFinding() const = 0;
     // Removes what a replace of the file killed half-way left beside it, where this program
     // left it. Never raises.
     virtual void clearLeftoverOf(const QString& path) = 0;

@@ -27,6 +27,8 @@ constexpr qsizetype kLargestNote = kFixedSize + PATH_MAX + kHashSize;
 // one of their boundaries.
 constexpr std::int64_t kPage = 4096;
 constexpr qsizetype kPageEntry = 16;
+// What a record is struck out with, in place of kMagic.
+constexpr char kStruckOut[8] = {};
 // A record larger than this is not read: the pages of an append of 16 GiB.
 constexpr qsizetype kLargest = kLargestNote + (qsizetype(4) << 20) * kPageEntry;
 
@@ -319,8 +321,7 @@ void AppendRecord::drop() {
 
 void AppendRecord::end() {
     // Not flushed: a record that comes back after a power cut finds its file whole.
-    static constexpr char struckOut[sizeof kMagic] = {};
-    if (m_fd >= 0 && ::pwrite(m_fd, struckOut, sizeof struckOut, 0) != sizeof struckOut) {
+    if (m_fd >= 0 && ::pwrite(m_fd, kStruckOut, sizeof kStruckOut, 0) != sizeof kStruckOut) {
         close();
         ::unlink(m_path.constData());
     }
@@ -341,47 +342,83 @@ bool AppendRecord::applyLeftover() {
     // The file held open is the one looked at now, and is made afresh for the next note.
     close();
     m_noted = false;
-    const int fd = ::open(m_path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT)
+    m_finding.reset();
+    struct stat at {};
+    if (::lstat(m_path.constData(), &at) != 0)
         return true;
+    if (!S_ISREG(at.st_mode) || at.st_uid != ::geteuid() || (at.st_mode & 077) != 0) {
+        // Not one this program wrote: neither read nor removed.
+        m_finding = Finding{.kind = Finding::Kind::NotARecord, .path = m_path};
+        return false;
+    }
+    const int fd = ::open(m_path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    const std::optional<Read> r = readRecord(fd);
+    ::close(fd);
     bool done = true;
-    if (fd >= 0) {
-        const std::optional<Read> r = readRecord(fd);
-        ::close(fd);
-        // Only the file the record names, and only when the piece past the noted length is
-        // there and is the record's own: the path is looked at first and the file it leads to
-        // opened then checked again, so that nothing else is ever opened for writing or cut.
-        struct stat st {};
-        const char* path = r ? r->note.path.constData() : nullptr;
-        if (r && ::stat(path, &st) == 0 && sameFile(st, path, r->note) &&
-            st.st_size > r->note.before && st.st_size < r->note.after) {
-            const int file = ::open(path, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-            if (file < 0) {
-                // Cannot be cut now (a file made read-only): the record waits for a later try.
-                done = false;
-            } else if (::flock(file, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-                // Another run appends to it this moment: the record waits for a later try.
-                done = false;
-                ::close(file);
-            } else {
-                if (::fstat(file, &st) == 0 && sameFile(st, path, r->note) &&
-                    st.st_size > r->note.before && st.st_size < r->note.after) {
-                    if (ownPiece(file, *r, st.st_size))
-                        done = ::ftruncate(file, off_t(r->note.before)) == 0 &&
-                               m_sync.flushData(file) == 0;
-                    else
-                        m_unproven = Unproven{r->note.path, r->note.before,
-                                              std::int64_t(st.st_size) - r->note.before};
+    // Only the file the record names, and only when the piece past the noted length is there
+    // and is the record's own: the path is looked at first and the file it leads to opened
+    // then checked again, so that nothing else is ever opened for writing or cut.
+    struct stat st {};
+    const char* path = r ? r->note.path.constData() : nullptr;
+    if (r && ::stat(path, &st) == 0 && sameFile(st, path, r->note) && st.st_size > r->note.before &&
+        st.st_size < r->note.after) {
+        const Finding waiting{.kind = Finding::Kind::Waiting,
+                              .path = r->note.path,
+                              .offset = r->note.before,
+                              .length = std::int64_t(st.st_size) - r->note.before,
+                              .device = r->note.device,
+                              .inode = r->note.inode};
+        const int file = ::open(path, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (file < 0) {
+            // Cannot be cut now (a file made read-only): the record waits for a later try.
+            done = false;
+            m_finding = waiting;
+        } else if (::flock(file, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            // Another run appends to it this moment: the record waits for a later try.
+            done = false;
+            m_finding = waiting;
+            ::close(file);
+        } else {
+            if (::fstat(file, &st) == 0 && sameFile(st, path, r->note) &&
+                st.st_size > r->note.before && st.st_size < r->note.after) {
+                if (ownPiece(file, *r, st.st_size)) {
+                    done = ::ftruncate(file, off_t(r->note.before)) == 0 &&
+                           m_sync.flushData(file) == 0;
+                    if (!done)
+                        m_finding = waiting;
+                } else {
+                    m_finding = Finding{.kind = Finding::Kind::Unproven,
+                                        .path = r->note.path,
+                                        .offset = r->note.before,
+                                        .length = std::int64_t(st.st_size) - r->note.before};
                 }
-                ::close(file);
             }
+            ::close(file);
         }
     }
-    if (done) {
-        ::unlink(m_path.constData());
+    if (!done)
+        return false;
+    if (::unlink(m_path.constData()) == 0) {
         m_sync.flushFolderOf(m_path);
+    } else if (r) {
+        // A folder that no longer lets it go (made read-only): struck out where it is, so that
+        // it is not taken for an append under way again.
+        const int again = ::open(m_path.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (again >= 0) {
+            if (::pwrite(again, kStruckOut, sizeof kStruckOut, 0) == sizeof kStruckOut)
+                m_sync.flushData(again);
+            ::close(again);
+        }
     }
-    return done;
+    return true;
+}
+
+bool AppendRecord::holdsBack(const struct stat& file) const {
+    return m_finding && m_finding->kind == Finding::Kind::Waiting &&
+           m_finding->device == std::uint64_t(file.st_dev) &&
+           m_finding->inode == std::uint64_t(file.st_ino);
 }
 
 } // namespace host

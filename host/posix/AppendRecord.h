@@ -48,8 +48,9 @@ namespace host {
 // next multiple of 16 on, the pages: the offset a page's part ends at (8) and its XXH3 hash
 // with the seed (8). A struck-out record has zeros in place of "CPTXAPN2"; an append whose
 // length is not known when it starts is noted with the largest length there is until it is
-// settled. Anything else, and a link, a record that is not the user's own or that others may
-// read or write, is ignored and removed.
+// settled. Anything else in a file of the user's own is ignored and removed; a link, a
+// folder, or a file that is not the user's own or that others may read or write, is left as it
+// is and told, and appends go unguarded while it is there.
 class AppendRecord final {
 public:
     // What a record says.
@@ -62,12 +63,27 @@ public:
         std::int64_t after = 0;
         QByteArray path;
     };
-    // A piece past the end of the completed captures that a record found at the start could
-    // not show to be its own: left where it is.
-    struct Unproven {
-        QByteArray path;
+    // What applying a record found at the start left for the user to know.
+    struct Finding {
+        enum class Kind {
+            // A piece past the end of the completed captures that the record could not show
+            // to be its own: left where it is, and the record removed.
+            Unproven,
+            // The record's own torn piece, which cannot be cut off now (the file cannot be
+            // written, or another run appends to it): the record is kept for a later try, and
+            // nothing may be appended to that file meanwhile.
+            Waiting,
+            // What is at the record's place is not a record this program wrote (a folder, a
+            // link, a file of another user's or that others may write): left as it is, and
+            // appends go on unguarded while it is there.
+            NotARecord,
+        };
+        Kind kind = Kind::Unproven;
+        QByteArray path; // the file appended to; for NotARecord, the record's place
         std::int64_t offset = 0;
         std::int64_t length = 0;
+        std::uint64_t device = 0; // the file appended to, for Waiting
+        std::uint64_t inode = 0;
     };
 
     // The record's name in the folder it is kept in.
@@ -93,14 +109,16 @@ public:
     bool settle(std::int64_t bytes);
     // The append is complete and on the disk, or taken back: the note is struck out.
     void end();
-    // Applies a record left by an earlier append and removes it. false when a torn piece
-    // could not be cut off: the record stays for a later try.
+    // Applies a record left by an earlier append and removes it. false when it cannot be
+    // applied now (Finding::Kind::Waiting or NotARecord): it stays for a later try.
     bool applyLeftover();
+    // Whether `file` (as fstat sees it) holds a torn piece that waits to be cut off.
+    bool holdsBack(const struct stat& file) const;
     // Removes the record file unless it holds the note of an append that did not end, and
     // closes it.
     void letGo();
-    // What the last record applied left unproven, if anything.
-    const std::optional<Unproven>& unproven() const { return m_unproven; }
+    // What applying the last record found left for the user to know, if anything.
+    const std::optional<Finding>& finding() const { return m_finding; }
 
 private:
     // The record file open for writing, made afresh when there is none or when the one at
@@ -129,7 +147,7 @@ private:
     };
     std::unique_ptr<::XXH3_state_s, FreeHash> m_page;
     bool m_pageBegun = false; // part of the page is in m_page
-    std::optional<Unproven> m_unproven;
+    std::optional<Finding> m_finding;
 };
 
 } // namespace host

@@ -166,6 +166,10 @@ class PosixFiles::Append final : public Appending {
 public:
     Append(PosixFiles& files, QByteArray native, std::int64_t expected)
         : m_files(files), m_native(std::move(native)), m_expected(expected) {
+        // A torn piece an earlier run left is cut off first, when it can be by now (before
+        // this append takes the lock of what may be the same file).
+        if (m_files.m_record && m_files.m_recordLeft)
+            m_files.m_recordLeft = !m_files.m_record->applyLeftover();
         struct stat before {};
         m_existed = ::stat(m_native.constData(), &before) == 0;
         // Not blocking, and only to a plain file, for the same reason as when reading. Made
@@ -177,6 +181,10 @@ public:
         int err = lockForAppend(m_fd);
         if (err == 0)
             err = ::fstat(m_fd, &m_before) != 0 ? errno : !S_ISREG(m_before.st_mode) ? EACCES : 0;
+        // Nothing goes after a torn piece that waits to be cut off: it would be glued to it.
+        if (err == 0 && m_files.m_record && m_files.m_recordLeft &&
+            m_files.m_record->holdsBack(m_before))
+            err = EACCES;
         if (err != 0) {
             ::close(m_fd);
             raiseErrno(err, m_native);
@@ -185,8 +193,6 @@ public:
 
         // Noted first, so that a kill or a power cut in the middle is taken back at the next
         // start. A note that cannot be kept does not cost the capture: the append goes on.
-        if (m_files.m_record && m_files.m_recordLeft)
-            m_files.m_recordLeft = !m_files.m_record->applyLeftover();
         m_noted = m_files.m_record && !m_files.m_recordLeft &&
                   m_files.m_record->begin(m_native, m_before, expected);
     }
@@ -293,11 +299,15 @@ void PosixFiles::guardAppends(const QString& folder) {
     m_recordLeft = !m_record->applyLeftover();
 }
 
-std::optional<UnprovenPiece> PosixFiles::unprovenPiece() const {
-    if (!m_record || !m_record->unproven())
+std::optional<AppendGuardFinding> PosixFiles::appendGuardFinding() const {
+    if (!m_record || !m_record->finding())
         return std::nullopt;
-    const AppendRecord::Unproven& piece = *m_record->unproven();
-    return UnprovenPiece{pathFromBytes(piece.path), piece.offset, piece.length};
+    const AppendRecord::Finding& f = *m_record->finding();
+    using Kind = AppendGuardFinding::Kind;
+    const Kind kind = f.kind == AppendRecord::Finding::Kind::Unproven  ? Kind::UnprovenPiece
+                      : f.kind == AppendRecord::Finding::Kind::Waiting ? Kind::WaitingPiece
+                                                                       : Kind::NotARecord;
+    return AppendGuardFinding{kind, pathFromBytes(f.path), f.offset, f.length};
 }
 
 void PosixFiles::clearLeftoverOf(const QString& path) {

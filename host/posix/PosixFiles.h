@@ -20,7 +20,7 @@ public:
     std::unique_ptr<Appending> startAppend(const QString& path,
                                            std::int64_t expected = -1) override;
     void guardAppends(const QString& folder) override;
-    std::optional<UnprovenPiece> unprovenPiece() const override;
+    std::optional<AppendGuardFinding> appendGuardFinding() const override;
     void clearLeftoverOf(const QString& path) override;
     void remove(const QString& path) override;
     std::int64_t size(const QString& path) override;

@@ -37,7 +37,9 @@ public:
                                            std::int64_t expected = -1) override;
     void guardAppends(const QString& folder) override;
     void clearLeftoverOf(const QString& path) override { m_real.clearLeftoverOf(path); }
-    std::optional<UnprovenPiece> unprovenPiece() const override { return m_real.unprovenPiece(); }
+    std::optional<AppendGuardFinding> appendGuardFinding() const override {
+        return m_real.appendGuardFinding();
+    }
     void remove(const QString& path) override;
     std::int64_t size(const QString& path) override;
 

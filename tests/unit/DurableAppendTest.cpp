@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -256,12 +257,17 @@ struct Leftover {
     }
 };
 
+using Told = host::AppendGuardFinding::Kind;
+
 struct LeftoverCase {
     const char* name;
     QByteArray before;                       // the file before the append
     std::function<void(Leftover&)> meantime; // the record made, the kill, what came after
     std::function<std::optional<QByteArray>(const Leftover&)> expected; // none: no file
+    std::optional<Told> told = std::nullopt; // what the start tells; NotARecord stays
 };
+
+const bool kAsRoot = ::geteuid() == 0;
 
 const LeftoverCase kLeftoverCases[] = {
     {"a torn piece is cut off", "old\r\n",
@@ -371,9 +377,7 @@ const LeftoverCase kLeftoverCases[] = {
          ASSERT_TRUE(l.note->aboutToWrite(written.constData(), written.size()));
          appendRaw(l.file, written.left(5000));
      },
-     [](const Leftover&) {
-         return "old\r\n" + QByteArray(5000, 'y');
-     }},
+     [](const Leftover&) { return "old\r\n" + QByteArray(5000, 'y'); }, Told::UnprovenPiece},
     // Bytes past the noted length that are not the append's own, each of which a record
     // that trusted the lengths alone would cut: left as they are.
     {"a line another program appended after the kill stays, with the torn piece", "old\r\n",
@@ -381,25 +385,22 @@ const LeftoverCase kLeftoverCases[] = {
          l.noteAppendOfUnknownLength(l.torn(), false);
          appendRaw(l.file, "another program's line\r\n");
      },
-     [](const Leftover& l) {
-         return "old\r\n" + l.torn() + "another program's line\r\n";
-     }},
+     [](const Leftover& l) { return "old\r\n" + l.torn() + "another program's line\r\n"; },
+     Told::UnprovenPiece},
     {"a note typed into the file after the kill stays", "old\r\n",
      [](Leftover& l) {
          l.noteAppendOfUnknownLength({}, false);
          appendRaw(l.file, "a note typed in after the crash\r\n");
      },
-     [](const Leftover&) {
-         return QByteArray("old\r\na note typed in after the crash\r\n");
-     }},
+     [](const Leftover&) { return QByteArray("old\r\na note typed in after the crash\r\n"); },
+     Told::UnprovenPiece},
     {"a torn piece with a note typed in after it stays", "old\r\n",
      [](Leftover& l) {
          l.noteAppendOfUnknownLength(QByteArray(10000, 'x'), false);
          appendRaw(l.file, "a note\r\n");
      },
-     [](const Leftover&) {
-         return "old\r\n" + QByteArray(10000, 'x') + "a note\r\n";
-     }},
+     [](const Leftover&) { return "old\r\n" + QByteArray(10000, 'x') + "a note\r\n"; },
+     Told::UnprovenPiece},
     {"new content written into the same file stays", "",
      [](Leftover& l) {
          l.noteAppendOfUnknownLength({}, false);
@@ -407,7 +408,8 @@ const LeftoverCase kLeftoverCases[] = {
      },
      [](const Leftover&) {
          return QByteArray("a new file of the user's, written at the same place\r\n");
-     }},
+     },
+     Told::UnprovenPiece},
     {"another of the user's files that the record names stays", "old\r\n",
      [](Leftover& l) {
          const QString other = l.dir.file(QStringLiteral("profile"));
@@ -420,19 +422,18 @@ const LeftoverCase kLeftoverCases[] = {
          EXPECT_EQ(TempDir::readAll(l.dir.file(QStringLiteral("profile"))),
                    QByteArray("x\r\nmore of the user's\r\n"));
          return "old\r\n" + l.torn();
-     }},
+     },
+     Told::UnprovenPiece},
     // Damaged or foreign records, each beside a torn file that a record taken at its word
     // would cut.
-    {"a record cut short is ignored", "old\r\n",
+    {"a record cut short in its pages leaves the piece, told", "old\r\n",
      [](Leftover& l) {
          l.noteAppend();
          l.write(l.torn());
          const QByteArray whole = TempDir::readAll(l.record);
          l.replaceRecord(whole.left(whole.size() - 3));
      },
-     [](const Leftover& l) {
-         return "old\r\n" + l.torn();
-     }},
+     [](const Leftover& l) { return "old\r\n" + l.torn(); }, Told::UnprovenPiece},
     {"a record with one byte changed is ignored", "old\r\n",
      [](Leftover& l) {
          l.noteAppend();
@@ -460,16 +461,14 @@ const LeftoverCase kLeftoverCases[] = {
      [](const Leftover& l) {
          return "old\r\n" + l.torn();
      }},
-    {"a record others may write is ignored", "old\r\n",
+    {"a record others may write is left and told", "old\r\n",
      [](Leftover& l) {
          l.noteAppend();
          l.write(l.torn());
          ::chmod(native(l.record).constData(), 0666);
      },
-     [](const Leftover& l) {
-         return "old\r\n" + l.torn();
-     }},
-    {"a record of another user is ignored", "old\r\n",
+     [](const Leftover& l) { return "old\r\n" + l.torn(); }, Told::NotARecord},
+    {"a record of another user is left and told", "old\r\n",
      [](Leftover& l) {
          l.noteAppend();
          l.write(l.torn());
@@ -478,19 +477,24 @@ const LeftoverCase kLeftoverCases[] = {
          else
              l.replaceRecord("not root: stands in for the other user's record");
      },
-     [](const Leftover& l) {
-         return "old\r\n" + l.torn();
-     }},
-    {"a link to a record elsewhere is not followed", "old\r\n",
+     [](const Leftover& l) { return "old\r\n" + l.torn(); },
+     kAsRoot ? std::optional(Told::NotARecord) : std::nullopt},
+    {"a link to a record elsewhere is not followed, and left and told", "old\r\n",
      [](Leftover& l) {
          const QString elsewhere = l.dir.file(QStringLiteral("elsewhere"));
          l.noteAppend(l.file, elsewhere, l.capture.size());
          l.write(l.torn());
          ASSERT_EQ(::symlink(native(elsewhere).constData(), native(l.record).constData()), 0);
      },
-     [](const Leftover& l) {
-         return "old\r\n" + l.torn();
-     }},
+     [](const Leftover& l) { return "old\r\n" + l.torn(); }, Told::NotARecord},
+    {"a folder in the record's place is left and told", "old\r\n",
+     [](Leftover& l) {
+         l.noteAppend();
+         l.write(l.torn());
+         ASSERT_TRUE(QFile::remove(l.record));
+         ASSERT_TRUE(QDir().mkdir(l.record));
+     },
+     [](const Leftover& l) { return "old\r\n" + l.torn(); }, Told::NotARecord},
 };
 
 TEST(AppendRecord, ALeftoverRecordIsAppliedAtTheStartOnlyToTheFileItNames) {
@@ -511,13 +515,176 @@ TEST(AppendRecord, ALeftoverRecordIsAppliedAtTheStartOnlyToTheFileItNames) {
         if (expected) {
             EXPECT_EQ(TempDir::readAll(l.file), *expected);
         }
+        const std::optional<host::AppendGuardFinding> found = files.appendGuardFinding();
+        EXPECT_EQ(found ? std::optional(found->kind) : std::nullopt, c.told);
         struct stat st {};
-        EXPECT_NE(::lstat(native(l.record).constData(), &st), 0) << "the record is still there";
+        EXPECT_EQ(::lstat(native(l.record).constData(), &st) == 0, c.told == Told::NotARecord)
+            << "the record is there";
 
         // And the next capture starts where the completed ones end.
         files.append(l.file, "next\r\n");
         EXPECT_EQ(TempDir::readAll(l.file), expected.value_or(QByteArray()) + "next\r\n");
     }
+}
+
+// Another run appends to the file at the start: the torn piece cannot be cut off then. The
+// record waits, nothing is glued to the piece meanwhile, and the first append after the other
+// run has let the file go cuts it off and goes on.
+TEST(AppendRecord, ATornPieceThatCannotBeCutOffYetHoldsBackAppendsToItsFileUntilItIs) {
+    Leftover l;
+    TempDir::write(l.file, "old\r\n");
+    l.noteAppend();
+    l.write(l.torn());
+    l.kill();
+    const int otherRun = ::open(native(l.file).constData(), O_WRONLY | O_APPEND);
+    ASSERT_GE(otherRun, 0);
+    ASSERT_EQ(::flock(otherRun, LOCK_EX), 0);
+
+    host::PosixFiles files;
+    files.guardAppends(l.dir.path());
+    const std::optional<host::AppendGuardFinding> found = files.appendGuardFinding();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->kind, Told::WaitingPiece);
+    EXPECT_EQ(found->path, l.file);
+    EXPECT_EQ(found->offset, 5);
+    EXPECT_EQ(found->length, l.torn().size());
+    EXPECT_TRUE(holdsANote(l.record));
+
+    // The other run still holds it after the append's patience: the capture is refused, not
+    // glued on.
+    try {
+        files.append(l.file, "not after the piece\r\n");
+        ADD_FAILURE() << "appended after a torn piece";
+    } catch (const host::HostError& error) {
+        EXPECT_EQ(error.number(), ErrorNumber::PermissionDenied);
+    }
+    EXPECT_EQ(TempDir::readAll(l.file), "old\r\n" + l.torn());
+    // Other files take captures meanwhile.
+    const QString other = l.dir.file(QStringLiteral("other.TXT"));
+    files.append(other, "elsewhere\r\n");
+    EXPECT_EQ(TempDir::readAll(other), QByteArray("elsewhere\r\n"));
+
+    ::close(otherRun);
+    files.append(l.file, "next\r\n");
+    EXPECT_EQ(TempDir::readAll(l.file), QByteArray("old\r\nnext\r\n"));
+    EXPECT_FALSE(holdsANote(l.record));
+}
+
+// What `steps` found wrong, run in a child process as an ordinary user (nobody), for whom
+// permissions hold as they do for the program's users (root passes them all).
+QString asOrdinaryUser(const std::function<QString()>& steps) {
+    int out[2];
+    if (::pipe(out) != 0)
+        return QStringLiteral("no pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        QString wrong = ::setgid(65534) == 0 && ::setuid(65534) == 0
+                            ? steps()
+                            : QStringLiteral("cannot become nobody");
+        const QByteArray bytes = wrong.toUtf8();
+        const bool sent = ::write(out[1], bytes.constData(), size_t(bytes.size())) == bytes.size();
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(out[1]);
+    QByteArray wrong;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        wrong.append(buffer, n);
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        wrong += " (the child failed)";
+    return QString::fromUtf8(wrong);
+}
+
+// A folder of the ordinary user's in a test folder.
+struct NobodysFolder {
+    TempDir dir;
+    QString folder = dir.file(QStringLiteral("settings"));
+    NobodysFolder() {
+        EXPECT_TRUE(QDir().mkdir(folder));
+        EXPECT_EQ(::chmod(native(dir.path()).constData(), 0755), 0);
+        EXPECT_EQ(::chown(native(folder).constData(), 65534, 65534), 0);
+    }
+};
+
+// "old\r\n" in `file`, then an append of 26 bytes noted in `record` and killed after `torn`.
+bool killedAppend(const QString& file, const QString& record, const QByteArray& torn) {
+    TempDir::write(file, "old\r\n");
+    host::AppendRecord killed(native(record), {});
+    if (!killed.begin(native(file), statOf(file), 26) ||
+        !killed.aboutToWrite(torn.constData(), torn.size()))
+        return false;
+    QFile f(file);
+    return f.open(QIODevice::Append) && f.write(torn) == torn.size();
+}
+
+// The settings folder made read-only after a kill: the torn piece is cut off, and the record,
+// which cannot be removed, is struck out where it is, so that the next start does not take
+// it for an append under way and leaves the captures made since.
+TEST(AppendRecord, ARecordThatCannotBeRemovedIsStruckOutOnceApplied) {
+    if (!kAsRoot)
+        GTEST_SKIP() << "needs root, to be another user";
+    NobodysFolder nobody;
+    const QString wrong = asOrdinaryUser([&] {
+        const QString& folder = nobody.folder;
+        const QString file = folder + QStringLiteral("/screen.TXT");
+        const QString record = folder + QLatin1Char('/') + host::AppendRecord::fileName;
+        const QByteArray torn = "a capture cut sh";
+        if (!killedAppend(file, record, torn))
+            return QStringLiteral("no note");
+        ::chmod(native(folder).constData(), 0555);
+        {
+            host::PosixFiles files;
+            files.guardAppends(folder);
+        }
+        if (TempDir::readAll(file) != "old\r\n")
+            return QStringLiteral("not cut off");
+        if (!TempDir::exists(record) || holdsANote(record))
+            return QStringLiteral("the record is not struck out where it is");
+        appendRaw(file, "later\r\n");
+        host::PosixFiles next;
+        next.guardAppends(folder);
+        if (next.appendGuardFinding())
+            return QStringLiteral("the next start found something to tell");
+        if (TempDir::readAll(file) != "old\r\nlater\r\n")
+            return QStringLiteral("the next start changed the file");
+        return QString();
+    });
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.toStdString();
+}
+
+// The text file made read-only after a kill: its torn piece waits, told, and is cut off by
+// the first append once the file can be written again.
+TEST(AppendRecord, ATornPieceInAFileMadeReadOnlyWaitsUntilItCanBeWritten) {
+    if (!kAsRoot)
+        GTEST_SKIP() << "needs root, to be another user";
+    NobodysFolder nobody;
+    const QString wrong = asOrdinaryUser([&] {
+        const QString& folder = nobody.folder;
+        const QString file = folder + QStringLiteral("/screen.TXT");
+        const QString record = folder + QLatin1Char('/') + host::AppendRecord::fileName;
+        const QByteArray torn = "a capture cut sh";
+        if (!killedAppend(file, record, torn))
+            return QStringLiteral("no note");
+        ::chmod(native(file).constData(), 0400);
+        host::PosixFiles files;
+        files.guardAppends(folder);
+        const std::optional<host::AppendGuardFinding> found = files.appendGuardFinding();
+        if (!found || found->kind != Told::WaitingPiece || found->length != torn.size())
+            return QStringLiteral("not told that the piece waits");
+        if (!holdsANote(record) || TempDir::readAll(file) != "old\r\n" + torn)
+            return QStringLiteral("the record or the file changed");
+        ::chmod(native(file).constData(), 0600);
+        files.append(file, "next\r\n");
+        if (TempDir::readAll(file) != "old\r\nnext\r\n")
+            return QStringLiteral("not cut off before the next capture: ") +
+                   QString::fromLatin1(TempDir::readAll(file));
+        return QString();
+    });
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.toStdString();
 }
 
 } // namespace

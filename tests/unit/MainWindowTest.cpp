@@ -8,6 +8,8 @@
 #include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -288,6 +290,19 @@ TEST_F(MainWindow, APieceTheStartCannotShowToBeItsOwnIsLeftAndToldInTheTextStatu
               host::displayedPath(text) +
                   QStringLiteral(": the last 17 bytes, from byte 5 on, may be a torn capture; "
                                  "left as they are"));
+}
+
+// A folder where the note of an append under way is kept: it is not the program's to remove,
+// and the start says that appends go unguarded meanwhile.
+TEST_F(MainWindow, AFolderInPlaceOfTheAppendNoteIsLeftAndToldInTheTextStatusBox) {
+    const QString note = dir.file(QStringLiteral(".captorix-append"));
+    ASSERT_TRUE(QDir().mkdir(note));
+    ASSERT_TRUE(window.startfrm_Load());
+    EXPECT_TRUE(QFileInfo(note).isDir());
+    EXPECT_EQ(window.Text3->toPlainText(),
+              host::displayedPath(note) +
+                  QStringLiteral(" is not this program's: until it is removed, a capture cut "
+                                 "short by an end of the program is not taken back"));
 }
 
 TEST_F(MainWindow, ASecondInstanceEndsSilentlyBeforeDoingAnything) {
