@@ -1,5 +1,7 @@
 #include "host/posix/CaptureFileOpen.h"
 
+#include "host/posix/SharedFolder.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,8 +42,7 @@ int openCaptureFile(const QByteArray& native, int flags, mode_t mode) {
         return retriedOpenAt(AT_FDCWD, native.constData(), flags, mode);
     }
     struct stat dir {};
-    const bool shared =
-        ::fstat(folder, &dir) == 0 && (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
+    const bool shared = ::fstat(folder, &dir) == 0 && othersMayWrite(dir);
     // Opened in the folder looked at, so that the folder cannot be swapped in between.
     const int fd = retriedOpenAt(folder, name.constData(), flags | (shared ? O_NOFOLLOW : 0), mode);
     const int openErr = errno;

@@ -9,10 +9,8 @@ namespace host {
 // Opens a file that captures are written to, as open(2) does (O_CLOEXEC added), and returns
 // the descriptor, or -1 with errno set.
 //
-// Deliberately stricter than a plain open: in a folder that everybody may write to and
-// that keeps each entry to its owner (sticky, like /tmp), somebody else may have put the
-// file there first, to read what is written to it, or a symbolic link, to have it written
-// elsewhere. There the file is opened only when it is no link and is the user's own (or is
+// Deliberately stricter than a plain open: in a folder that others may write to (see
+// SharedFolder.h) the file is opened only when it is no link and is the user's own (or is
 // made now), whatever the kernel's own protection rules for such folders say; anything else
 // fails with EACCES. Elsewhere the file is opened as named.
 int openCaptureFile(const QByteArray& native, int flags, mode_t mode);

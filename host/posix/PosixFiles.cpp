@@ -36,16 +36,6 @@ QByteArray nativePath(const QString& path) {
     return native;
 }
 
-int openOrRaise(const QByteArray& native, int flags, mode_t mode = 0666) {
-    int fd;
-    do {
-        fd = ::open(native.constData(), flags | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        raiseErrno(errno, native);
-    return fd;
-}
-
 // An append goes to the disk in pieces of this size, each sent on as soon as it is written,
 // so that the flush at the end waits only for the last of them.
 constexpr std::int64_t kWritebackPiece = std::int64_t(1) << 20;
@@ -124,8 +114,12 @@ private:
 QByteArray PosixFiles::read(const QString& path, std::int64_t maxBytes) {
     const QByteArray native = nativePath(path);
     // Not blocking: a named pipe in the file's place must not hold the program up until
-    // somebody writes to it. Only a plain file is read.
-    FileDescriptor fd(openOrRaise(native, O_RDONLY | O_NONBLOCK));
+    // somebody writes to it. Only a plain file is read, and in a folder others may write to
+    // only one of the user's own, as the capture files.
+    const int opened = openCaptureFile(native, O_RDONLY | O_NONBLOCK, 0);
+    if (opened < 0)
+        raiseErrno(errno, native);
+    FileDescriptor fd(opened);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
         raiseErrno(errno, native);

@@ -4,13 +4,17 @@
 #include "host/posix/DiskSync.h"
 #include "host/posix/ErrnoError.h"
 #include "host/posix/FileSizeSignal.h"
+#include "host/posix/SharedFolder.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace host {
 namespace {
@@ -28,17 +32,10 @@ QByteArray folderOf(const QByteArray& native) {
     return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : native.left(slash);
 }
 
-// Whether a folder is one that everybody may write to and that keeps each entry to its owner
-// (sticky, like /tmp).
-bool isShared(const QByteArray& folder) {
-    struct stat st {};
-    return ::stat(folder.constData(), &st) == 0 && (st.st_mode & S_ISVTX) && (st.st_mode & S_IWOTH);
-}
-
 // The file that is to be replaced: `native` itself, or the file at the end of its links (which
 // need not exist yet). A link is followed to a plain file only: what a link to a device, a pipe
-// or a folder points at is never replaced. Nor is a link followed in a folder that everybody
-// may write to: somebody else may have put it there, to have the file written elsewhere.
+// or a folder points at is never replaced. Nor is a link followed in a folder that others may
+// write to: somebody else may have put it there, to have the file written elsewhere.
 QByteArray fileToReplace(const QByteArray& native) {
     QByteArray path = native;
     for (int followed = 0;; ++followed) {
@@ -50,7 +47,7 @@ QByteArray fileToReplace(const QByteArray& native) {
         }
         if (followed == kMaxLinks)
             raiseErrno(ELOOP, native);
-        if (isShared(folderOf(path)))
+        if (othersMayWriteIn(folderOf(path)))
             throw HostError(ErrorNumber::PermissionDenied);
         char target[PATH_MAX];
         const ssize_t length = ::readlink(path.constData(), target, sizeof target);
@@ -58,6 +55,28 @@ QByteArray fileToReplace(const QByteArray& native) {
             raiseErrno(length < 0 ? errno : ENAMETOOLONG, native);
         const QByteArray next(target, length);
         path = next.startsWith('/') ? next : folderOf(path) + '/' + next;
+    }
+}
+
+// Puts the extended attributes of the file at `from` (its access list among them) on the file
+// open as `to`, as far as the file system and the user's rights allow: one that cannot be set
+// is left off rather than cost the capture.
+void copyExtendedAttributes(const QByteArray& from, int to) {
+    const ssize_t size = ::listxattr(from.constData(), nullptr, 0);
+    if (size <= 0)
+        return;
+    std::vector<char> names(size_t(size) + 1);
+    const ssize_t listed = ::listxattr(from.constData(), names.data(), names.size());
+    std::vector<char> value;
+    for (ssize_t at = 0; at < listed; at += ssize_t(std::strlen(names.data() + at)) + 1) {
+        const char* name = names.data() + at;
+        const ssize_t length = ::getxattr(from.constData(), name, nullptr, 0);
+        if (length < 0)
+            continue;
+        value.resize(size_t(length) + 1);
+        const ssize_t got = ::getxattr(from.constData(), name, value.data(), value.size());
+        if (got >= 0)
+            ::fsetxattr(to, name, value.data(), size_t(got), 0);
     }
 }
 
@@ -182,17 +201,33 @@ void replaceFile(const QByteArray& native, const ContentWriter& write, NewFileAc
     const QByteArray file = fileToReplace(native);
     struct stat st {};
     const bool existed = ::stat(file.constData(), &st) == 0;
-    // A folder is never replaced, nor a file the user may not write.
+    // A folder is never replaced, nor a file the user may not write, nor, in a folder others
+    // may write to, a file somebody else put there.
     if (existed && (S_ISDIR(st.st_mode) || ::access(file.constData(), W_OK) != 0))
         raiseErrno(S_ISDIR(st.st_mode) ? EISDIR : EACCES, native);
+    const bool ours = existed && st.st_uid == ::geteuid();
+    if (existed && !ours && othersMayWriteIn(folderOf(file)))
+        raiseErrno(EACCES, native);
 
-    // The new file has the old file's mode if there is one; a new one is made as asked.
-    const NewFile made(file, access == NewFileAccess::OwnerOnly ? 0600 : 0666, native);
+    // The new file is the user's. In place of one of the user's own it keeps what the old one
+    // had: its group, its mode, its access list and other extended attributes. In place of
+    // another user's file (one the user may write, in a folder of the user's) it is made for
+    // the user alone, as the user's new files are: whoever could read the old one has no claim
+    // on what the user captures now. A new one is made as asked.
+    const bool ownerOnly = access == NewFileAccess::OwnerOnly || (existed && !ours);
+    const NewFile made(file, ownerOnly ? 0600 : 0666, native);
     const int fd = made.fd();
-    if (existed && ::fchmod(fd, st.st_mode & 07777) != 0)
+    if (ours) {
+        struct stat now {};
+        if (::fstat(fd, &now) == 0 && now.st_gid != st.st_gid &&
+            ::fchown(fd, uid_t(-1), st.st_gid) != 0)
+            st.st_mode &= ~mode_t(S_ISGID); // a group the user is not in: the mode without it
+        if (::fchmod(fd, st.st_mode & 07777) != 0)
+            raiseErrno(errno, native);
+        copyExtendedAttributes(file, fd);
+    } else if (ownerOnly && ::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
         raiseErrno(errno, native);
-    if (!existed && access == NewFileAccess::OwnerOnly && ::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
-        raiseErrno(errno, native);
+    }
 
     // Whatever stops the writer discards the new file with `made`.
     DescriptorSink sink(fd, native);

@@ -133,6 +133,18 @@ bool QtProgram::previousInstance() {
         m_userLock = -1;
         return true;
     }
+    // The selection is named for the lock, without its extension.
+    DisplayLock::Outcome onDisplay = DisplayLock::Outcome::Unavailable;
+    m_displayLock =
+        DisplayLock::take("_" + pathToBytes(m_lockName).split('.').front().toUpper(), onDisplay);
+    if (onDisplay == DisplayLock::Outcome::HeldElsewhere) {
+        for (int* fd : {&m_userLock, &m_folderLock}) {
+            if (*fd >= 0)
+                ::close(*fd);
+            *fd = -1;
+        }
+        return true;
+    }
     m_checked = true;
     return false;
 }

@@ -2,10 +2,12 @@
 
 #include "host/Program.h"
 #include "host/qt/ProgramPlaces.h"
+#include "host/x11/DisplayLock.h"
 
 #include <QByteArray>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace host {
@@ -15,9 +17,10 @@ namespace host {
 // One instance runs per user: a lock in a folder of the user's own in the temporary folder,
 // whatever runtime folder the desktop names or does not name, so that a start from the
 // desktop and one from a shell find each other. A second lock, beside the settings, keeps
-// two runs from ever appending to the same files, whatever else differs between them. Both are held
-// for the whole run and go with the process, so that a run that crashed leaves nothing in the way
-// of the next.
+// two runs from ever appending to the same files, whatever else differs between them. And one
+// runs per X display, whatever its user or folders: two runs there would each capture every
+// copy (host/x11/DisplayLock). All are held for the whole run and go with the process, so that
+// a run that crashed leaves nothing in the way of the next.
 class QtProgram final : public Program {
 public:
     // lockName: file name of the per-user lock; the one beside the settings is the same
@@ -43,6 +46,7 @@ private:
     std::optional<ProgramPlaces> m_places;
     int m_userLock = -1;
     int m_folderLock = -1;
+    std::unique_ptr<DisplayLock> m_displayLock;
     bool m_checked = false;
     std::function<void()> m_atEnd;
 };

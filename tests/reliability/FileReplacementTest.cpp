@@ -17,9 +17,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <functional>
+#include <iostream>
 #include <optional>
 
 namespace {
@@ -122,6 +125,82 @@ TEST(FileReplacement, NewBitmapsAreTheUsersAloneAndOldFilesKeepTheirMode) {
     EXPECT_EQ(modeOf(old), 0644u);
     EXPECT_TRUE(bitmapFile(old) == picture(6, 3));
     EXPECT_EQ(modeOf(settings), 0644u);
+}
+
+// An access list giving the user nobody read access, as the kernel keeps it in the extended
+// attribute system.posix_acl_access: a version, then entries of tag, permissions and id.
+QByteArray aclWithReaderNobody() {
+    QByteArray acl;
+    const auto put = [&acl](auto value) {
+        acl.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    put(std::uint32_t(2));
+    const struct {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    } entries[] = {
+        {0x01, 6, ~0u}, {0x02, 4, 65534}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
+    for (const auto& e : entries) {
+        put(e.tag);
+        put(e.perm);
+        put(e.id);
+    }
+    return acl;
+}
+
+QByteArray attribute(const QString& path, const char* name) {
+    char value[256];
+    const ssize_t n = ::getxattr(native(path).constData(), name, value, sizeof value);
+    return n < 0 ? QByteArray() : QByteArray(value, n);
+}
+
+// A picture saved over one of the user's own files keeps what the old file had beside its
+// content; over another user's file (which the user may write, in a folder of the user's) it
+// is the user's alone; a hard link to the old file keeps the old content (the link is split).
+TEST(FileReplacement, AReplacedFileKeepsItsGroupModeAndAttributesOnlyWhereItIsTheUsersOwn) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to hand files to another group and user";
+    TempDir dir;
+    host::PosixFiles files;
+    host::BmpPictureFiles pictures(files);
+
+    const QString own = dir.file(QStringLiteral("screen1.BMP"));
+    TempDir::write(own, "an earlier capture");
+    ASSERT_EQ(::chown(native(own).constData(), uid_t(-1), 65534), 0);
+    ASSERT_EQ(::chmod(native(own).constData(), 0640), 0);
+    ASSERT_EQ(::setxattr(native(own).constData(), "user.note", "kept", 4, 0), 0);
+    const QByteArray acl = aclWithReaderNobody();
+    const bool acls = ::setxattr(native(own).constData(), "system.posix_acl_access", acl.data(),
+                                 acl.size(), 0) == 0;
+    const QByteArray aclBefore = attribute(own, "system.posix_acl_access");
+    const QString hardLink = dir.file(QStringLiteral("also screen1.BMP"));
+    ASSERT_EQ(::link(native(own).constData(), native(hardLink).constData()), 0);
+    pictures.saveBitmap(picture(6, 3), own);
+
+    struct stat st {};
+    ASSERT_EQ(::stat(native(own).constData(), &st), 0);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(attribute(own, "user.note"), QByteArray("kept"));
+    if (acls) {
+        EXPECT_EQ(attribute(own, "system.posix_acl_access"), aclBefore);
+    } else {
+        std::cout << "access lists not tried: the file system keeps none" << std::endl;
+    }
+    EXPECT_TRUE(bitmapFile(own) == picture(6, 3));
+    EXPECT_EQ(TempDir::readAll(hardLink), QByteArray("an earlier capture"));
+
+    const QString theirs = dir.file(QStringLiteral("screen2.BMP"));
+    TempDir::write(theirs, "their picture");
+    ASSERT_EQ(::chown(native(theirs).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(native(theirs).constData(), 0666), 0);
+    ASSERT_EQ(::setxattr(native(theirs).constData(), "user.note", "theirs", 6, 0), 0);
+    pictures.saveBitmap(picture(5, 4), theirs);
+    ASSERT_EQ(::stat(native(theirs).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(attribute(theirs, "user.note"), QByteArray());
+    EXPECT_TRUE(bitmapFile(theirs) == picture(5, 4));
 }
 
 // What a replace killed between naming the new file and the rename left beside the file is

@@ -1,6 +1,7 @@
-// One instance per user, started as a user would start it twice: from the desktop and from
-// a shell (another runtime folder, or none), from the same folder or another, one after the
-// other or all at once. The one that runs captures each copy once.
+// One instance per user and per display, started as a user would start it twice: from the
+// desktop and from a shell (another runtime folder, or none), from the same folder or another,
+// with the same temporary folder or another, one after the other or all at once. The one that
+// runs captures each copy once.
 #include "tests/kit/ProgramRun.h"
 #include "tests/kit/Xclip.h"
 #include "tests/reliability/Reliability.h"
@@ -72,6 +73,9 @@ const SecondStart kSecondStarts[] = {
     // beside it are not appended to by two.
     {"AnotherRuntimeAndTemporaryFolder", false, false, true},
     {"NoRuntimeFolderAndAnotherTemporaryFolder", false, true, true},
+    // Nothing in common but the display: on it, one run is all.
+    {"FromAnotherFolderWithAnotherRuntimeAndTemporaryFolder", true, false, true},
+    {"FromAnotherFolderWithNoRuntimeFolderAndAnotherTemporaryFolder", true, true, true},
 };
 
 class SecondInstance : public ::testing::TestWithParam<SecondStart> {};

@@ -51,6 +51,9 @@ constexpr int kAtOnce = 6;
 // How long a start may take to show its window or end, and an end to come after SIGTERM.
 constexpr int kStartLimitMs = kUnderSanitizers ? 90000 : 30000;
 constexpr int kEndLimitMs = kUnderSanitizers ? 30000 : 10000;
+// The starts' display numbers count up from here, past those the desktop and the other tests
+// take.
+constexpr int kFirstDisplayNumber = 1000;
 // The end during the start comes at a random moment within this long after it.
 constexpr int kEarlyEndWithinMs = kUnderSanitizers ? 3000 : 800;
 
@@ -259,15 +262,23 @@ private:
         return std::nullopt;
     }
 
-    // X servers that start and end all the time may trip over each other's sockets and
-    // numbers (an ending one removes the socket of the next on its number, two pick the same
-    // number): that display is no good, and the start goes to a new one. Five in a row are a
+    // Each start has a display number of its own, never one an earlier start had: a program
+    // whose X server was ended before it connected would otherwise connect to the next server
+    // on that number, and be another start's second instance there.
+    static std::unique_ptr<PrivateDisplay> newDisplay() {
+        static std::atomic<int> next{kFirstDisplayNumber};
+        return std::make_unique<PrivateDisplay>(next++);
+    }
+
+    // X servers that start and end all the time may trip over each other's sockets (an
+    // ending one removes the socket of the next), and a number may be in use by somebody
+    // else: that display is no good, and the start goes to a new one. Five in a row are a
     // fault.
     std::optional<Outcome> replaceTheDisplay(const std::string& why) {
         if (++m_displaysReplaced > 5)
             return abnormal(why + " on five displays in a row; the last X server wrote: " +
                             m_display->log().toStdString());
-        m_display = std::make_unique<PrivateDisplay>();
+        m_display = newDisplay();
         m_sinceCreated.start();
         m_state = State::WaitingForTheDisplay;
         return std::nullopt;
@@ -388,7 +399,7 @@ private:
     SettingsRewriter& m_rewriter;
     State m_state = State::WaitingForTheDisplay;
     int m_displaysReplaced = 0;
-    std::unique_ptr<PrivateDisplay> m_display = std::make_unique<PrivateDisplay>();
+    std::unique_ptr<PrivateDisplay> m_display = newDisplay();
     std::unique_ptr<XclipCopy> m_clipboard;
     std::unique_ptr<ProgramRun> m_program;
     QElapsedTimer m_sinceCreated, m_sinceStart, m_sinceLook, m_sinceEnd;

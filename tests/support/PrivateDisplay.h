@@ -4,11 +4,12 @@
 #include <QProcess>
 #include <QString>
 
-// An X server of its own (Xvfb) that picks a free display number for itself and names it
-// once it accepts connections; stopped with the object.
+// An X server of its own (Xvfb) that picks a free display number for itself (or takes the
+// one it is given) and names it once it accepts connections; stopped with the object.
 class PrivateDisplay final {
 public:
-    PrivateDisplay();
+    // `number` -1: the first free one. A server given a number that is in use fails.
+    explicit PrivateDisplay(int number = -1);
     ~PrivateDisplay();
     PrivateDisplay(const PrivateDisplay&) = delete;
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;
