@@ -112,6 +112,15 @@ void startfrm::showSavedImageFile(const QString& path) {
     Text5->setPlainText(host::displayedPath(path));
 }
 
+void startfrm::showNotPrinted(const QString& why) {
+    const QString line =
+        QStringLiteral("Not printed (%1): the picture is still on the clipboard").arg(why);
+    // With "Both Print + Save" the picture has just been saved: its name stays above.
+    const QString saved =
+        Option3->isChecked() ? Text5->toPlainText().section(QLatin1Char('\n'), 0, 0) : QString();
+    Text5->setPlainText(saved.isEmpty() ? line : saved + QLatin1Char('\n') + line);
+}
+
 void startfrm::restoreWindow() {
     if (isMinimized())
         showNormal();

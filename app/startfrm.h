@@ -44,6 +44,7 @@ public:
     OutputOption outputOption() const override;
     void showAppendedTextFile(const QString& path) override;
     void showSavedImageFile(const QString& path) override;
+    void showNotPrinted(const QString& why) override;
     void restoreWindow() override;
     void setPicture(const QImage& picture) override { m_picture = picture; }
     QImage picture() const override { return m_picture; }

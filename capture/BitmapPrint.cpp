@@ -6,6 +6,7 @@
 #include "host/Host.h"
 #include "host/HostError.h"
 
+#include <QImage>
 #include <QTimer>
 
 #include <new>
@@ -23,51 +24,54 @@ Form2& BitmapPrint::form2() {
     return *m_form2;
 }
 
-namespace {
-
-TickStep ended(bool emptied) {
-    return emptied ? TickStep::TickEnded : TickStep::Continue;
-}
-
-} // namespace
-
 TickStep BitmapPrint::run() {
     bool offered = false;
     try {
         offered = m_host.clipboard.hasFormat(host::ClipFormat::Bitmap);
     } catch (const host::HostError&) {
     }
-    bool emptied = false;
-    if (offered) {
-        try {
-            m_pollTimer.stop();
-            Form2& window = form2();
-            window.Timer1.start();
-            // One picture at a time, as when saving.
-            m_view.setPicture(QImage());
-            m_view.setPicture(m_host.clipboard.picture());
-            // Emptied before printing starts: each bitmap is printed at most once.
-            m_host.clipboard.clear();
-            emptied = true;
-            window.showPicture(m_view.picture());
-            window.showCoveringScreen();
-            m_view.repaintWindow();
-            m_host.printer.printWindow(window);
-            window.hide();
-        } catch (const host::HostError&) {
-            // Cut short, silently: polling stays off until the watchdog's next tick.
-            return ended(emptied);
-        } catch (const std::bad_alloc&) {
-            // The same when memory runs out for the picture.
-            return ended(emptied);
-        }
-    }
-    // Polling on (left running as it is when it already runs: every idle tick passes here).
+    const TickStep step = offered ? print() : TickStep::Continue;
+    // Polling on (left running as it is when it already runs: every idle tick passes here),
+    // whatever became of the picture: the watchdog is only for a run that hangs.
     if (!m_pollTimer.isActive())
         m_pollTimer.start();
     if (m_form2)
         m_form2->Timer1.stop();
-    return ended(emptied);
+    return step;
+}
+
+TickStep BitmapPrint::print() {
+    m_pollTimer.stop();
+    Form2& window = form2();
+    window.Timer1.start();
+    // Nothing is shown, nor taken off the clipboard, for a page that cannot be printed.
+    if (const QString why = m_host.printer.cannotPrint(); !why.isEmpty()) {
+        m_view.showNotPrinted(why);
+        return TickStep::Refused;
+    }
+    try {
+        // One picture at a time, as when saving.
+        m_view.setPicture(QImage());
+        m_view.setPicture(m_host.clipboard.picture());
+    } catch (const host::HostError&) {
+        // A picture that cannot be read is no capture: it stays where it is.
+        return TickStep::Refused;
+    } catch (const std::bad_alloc&) {
+        // Nor one too large for the memory left.
+        return TickStep::Refused;
+    }
+    window.showPicture(m_view.picture());
+    window.showCoveringScreen();
+    m_view.repaintWindow();
+    const QString failed = m_host.printer.printWindow(window);
+    window.hide();
+    if (!failed.isEmpty()) {
+        // Not printed: the picture stays on the clipboard, to be printed or pasted later.
+        m_view.showNotPrinted(failed);
+        return TickStep::Refused;
+    }
+    // Printed: the tick empties the clipboard of it, as of any capture.
+    return TickStep::Captured;
 }
 
 void BitmapPrint::watchdog() {

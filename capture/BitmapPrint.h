@@ -12,17 +12,20 @@ struct Host;
 }
 
 // Prints the clipboard's bitmap as one page through the print window. The poll timer is
-// off while it prints; the print window's watchdog turns polling back on when a run is
-// cut short by a failure, which is never reported.
+// off while it prints; the print window's watchdog turns polling back on should a print run
+// hang, the last resort: a run that ends, printed or not, turns it on itself.
+//
+// Deliberately, a picture is taken off the clipboard only once its page has been taken by
+// the print service: one that cannot be printed (no printer, a queue that refuses it, a
+// printer error) stays on the clipboard, and the main window's status says why.
 class BitmapPrint final {
 public:
     BitmapPrint(host::Host& host, CaptureView& view, PollTimer& pollTimer);
     ~BitmapPrint();
 
-    // One run of the print routine. TickEnded when it took the clipboard's bitmap and so has
-    // emptied the clipboard itself, before printing (also when the printing then failed):
-    // whatever is on the clipboard afterwards was put there while it printed. Continue
-    // when there was no bitmap to print.
+    // One run of the print routine. Captured when the clipboard's bitmap was printed (the
+    // tick empties the clipboard of it then), Refused when it was not (it stays on the
+    // clipboard), Continue when there was no bitmap to print.
     TickStep run();
     // The watchdog's tick.
     void watchdog();
@@ -32,6 +35,7 @@ public:
 
 private:
     Form2& form2();
+    TickStep print();
 
     host::Host& m_host;
     CaptureView& m_view;

@@ -23,6 +23,9 @@ public:
     virtual void showAppendedTextFile(const QString& path) = 0;
     // Status box under " Saved Image File Name:".
     virtual void showSavedImageFile(const QString& path) = 0;
+    // The same box: the picture of this tick was not printed, for the reason given, and
+    // stays on the clipboard.
+    virtual void showNotPrinted(const QString& why) = 0;
     // Back to the normal state from minimised, before a capture failure question.
     virtual void restoreWindow() = 0;
     // The window's picture: the bitmap last taken from the clipboard.

@@ -128,12 +128,15 @@ void ClipboardWatcher::poll() {
     }
     if (printsBitmaps(option) && m_steps.printBitmap) {
         const TickStep printed = m_steps.printBitmap();
-        // Ended when it took the picture and emptied the clipboard of it itself.
-        if (printed == TickStep::TickEnded) {
-            m_history.notePicture(m_view.picture());
+        // A picture not printed stays on the clipboard, also when it has been saved.
+        if (printed == TickStep::Refused) {
+            m_clipboard.release();
             return;
         }
-        captured = captured || printed == TickStep::Captured;
+        if (printed == TickStep::Captured) {
+            captured = true;
+            m_history.notePicture(m_view.picture());
+        }
     }
 
     // A repeat of the text captured last is emptied as a capture would be.

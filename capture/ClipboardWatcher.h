@@ -42,8 +42,8 @@ public:
         // the clipboard offers one.
         std::function<TickStep()> saveBitmap;
         // Prints the clipboard's bitmap, if there is one, when the output option prints;
-        // handles its own failures. TickEnded when it took the bitmap and emptied the
-        // clipboard of it itself.
+        // handles its own failures. Refused when it could not: the picture stays on the
+        // clipboard then, also when it has been saved.
         std::function<TickStep()> printBitmap;
     };
 

@@ -17,7 +17,8 @@ public:
 
     // The picture holder at (0, 0), sized to its picture.
     QLabel* Picture1 = nullptr;
-    // The watchdog: switches polling back on after a print run that was cut short.
+    // The watchdog: switches polling back on should a print run hang (one that ends does so
+    // itself).
     // 10,000 ms, off until a print run starts.
     QTimer Timer1;
 

@@ -1,14 +1,17 @@
 #include "host/qt/QtWindowPrinter.h"
 
-#include "host/HostError.h"
+#include "host/cups/DefaultPrinter.h"
 
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
+#include <QPdfWriter>
+#include <QTimer>
 #include <QWidget>
 
-#include <condition_variable>
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -16,74 +19,104 @@ namespace host {
 
 namespace {
 
-// The image as one page on the default printer, the job ended; false when there is no
-// default printer or the job fails. Painting on a printer is allowed off the GUI thread.
-bool printPage(const QImage& image, const QString& documentName) {
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull() || info.printerName().isEmpty())
-        return false;
-
-    QPrinter printer(info, QPrinter::HighResolution);
-    if (printer.outputFormat() != QPrinter::NativeFormat || printer.printerName().isEmpty())
-        return false;
-    printer.setDocName(documentName);
-
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    // The whole client area on the page, as large as fits, its proportions kept.
-    const QRect page = painter.viewport();
-    QSize fitted = image.size().scaled(page.size(), Qt::KeepAspectRatio);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRect(page.topLeft(), fitted), image);
-    // The job goes to the spooler as the painter ends. Qt does not report a queue that
-    // refuses it then (one that no longer accepts jobs): such a page is lost unseen, and
-    // the print counts as done.
-    return painter.end() && printer.printerState() != QPrinter::Error;
+// The image on one PDF page of `paper`, as large as fits, its proportions kept.
+QByteArray pageOf(const QImage& image, const QPageSize& paper, const QString& title) {
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("CAPTORIX"));
+        writer.setPageSize(paper);
+        writer.setResolution(300);
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return {};
+        const QRect page = painter.viewport();
+        const QSize fitted = image.size().scaled(page.size(), Qt::KeepAspectRatio);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(page.topLeft(), fitted), image);
+        if (!painter.end())
+            return {};
+    }
+    return pdf;
 }
 
 } // namespace
 
-// One print on its way to the spooler, shared by the printing thread and the printer.
-struct QtWindowPrinter::Job {
+// One talk with the spooler, shared by its thread and the waiting printer.
+struct QtWindowPrinter::Talk {
     std::mutex mutex;
-    std::condition_variable finished;
     bool done = false;
-    bool printed = false;
+    QString answer;
 };
 
 QtWindowPrinter::QtWindowPrinter(std::chrono::milliseconds patience) : m_patience(patience) {}
 
-// A job still hanging keeps its thread; it ends with the program.
+// A talk still hanging keeps its thread; it ends with the program.
 QtWindowPrinter::~QtWindowPrinter() = default;
 
-void QtWindowPrinter::printWindow(QWidget& window) {
+QString QtWindowPrinter::talk(std::function<QString()> work) {
     if (m_pending) {
         std::lock_guard lock(m_pending->mutex);
         if (!m_pending->done)
-            throw HostError(ErrorNumber::PrinterError);
+            return QStringLiteral("the print service has not answered since the last page");
     }
     m_pending.reset();
 
-    QImage image = window.grab().toImage();
-    QString name =
-        window.windowTitle().trimmed().isEmpty() ? QStringLiteral("capture") : window.windowTitle();
-    auto job = std::make_shared<Job>();
-    std::thread([job, image = std::move(image), name = std::move(name)] {
-        const bool printed = printPage(image, name);
-        std::lock_guard lock(job->mutex);
-        job->printed = printed;
-        job->done = true;
-        job->finished.notify_all();
+    auto talk = std::make_shared<Talk>();
+    std::thread([talk, work = std::move(work)] {
+        QString answer = work();
+        std::lock_guard lock(talk->mutex);
+        talk->answer = std::move(answer);
+        talk->done = true;
     }).detach();
 
-    std::unique_lock lock(job->mutex);
-    if (!job->finished.wait_for(lock, m_patience, [&] { return job->done; })) {
-        m_pending = job;
-        throw HostError(ErrorNumber::PrinterError);
+    // The event loop runs meanwhile; the answer is looked for every few milliseconds.
+    QEventLoop loop;
+    QTimer look;
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        std::lock_guard lock(talk->mutex);
+        if (talk->done || waited.elapsed() >= m_patience.count())
+            loop.quit();
+    });
+    look.start(5);
+    loop.exec();
+    std::lock_guard lock(talk->mutex);
+    if (!talk->done) {
+        m_pending = talk;
+        return QStringLiteral("the print service does not answer");
     }
-    if (!job->printed)
-        throw HostError(ErrorNumber::PrinterError);
+    return talk->answer;
+}
+
+QString QtWindowPrinter::cannotPrint() {
+    return talk([] {
+        QString why;
+        const std::optional<cups::DefaultPrinter> printer = cups::defaultPrinter(why);
+        return printer ? printer->cannotPrint : why;
+    });
+}
+
+QString QtWindowPrinter::printWindow(QWidget& window) {
+    QImage image = window.grab().toImage();
+    QString title =
+        window.windowTitle().trimmed().isEmpty() ? QStringLiteral("capture") : window.windowTitle();
+    return talk([image = std::move(image), title = std::move(title)] {
+        QString why;
+        const std::optional<cups::DefaultPrinter> printer = cups::defaultPrinter(why);
+        if (!printer)
+            return why;
+        if (!printer->cannotPrint.isEmpty())
+            return printer->cannotPrint;
+        const QByteArray pdf = pageOf(image, printer->paper, title);
+        if (pdf.isEmpty())
+            return QStringLiteral("the page could not be drawn");
+        return cups::printPdf(printer->name, pdf, title);
+    });
 }
 
 } // namespace host

@@ -4,12 +4,18 @@
 
 namespace host {
 
-void FakePrinter::printWindow(QWidget& window) {
+QString FakePrinter::cannotPrint() {
+    ++asked;
+    return cannot;
+}
+
+QString FakePrinter::printWindow(QWidget& window) {
     if (during)
         during(window);
-    if (failWith)
-        throw HostError(*failWith);
+    if (!refuses.isEmpty())
+        return refuses;
     pages.append(window.grab().toImage());
+    return {};
 }
 
 } // namespace host

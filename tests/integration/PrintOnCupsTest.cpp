@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMap>
+#include <QPlainTextEdit>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRadioButton>
@@ -230,7 +231,15 @@ public:
     int prints = 0;
     int deepest = 0;
 
-    void printWindow(QWidget& window) override {
+    QStringList refusals; // why each page not printed was not
+
+    QString cannotPrint() override {
+        QString why = m_real.cannotPrint();
+        if (!why.isEmpty())
+            refusals.push_back(why);
+        return why;
+    }
+    QString printWindow(QWidget& window) override {
         ++prints;
         struct Depth {
             int& depth;
@@ -240,7 +249,10 @@ public:
         deepest = std::max(deepest, m_depth);
         if (during)
             during();
-        m_real.printWindow(window);
+        QString why = m_real.printWindow(window);
+        if (!why.isEmpty())
+            refusals.push_back(why);
+        return why;
     }
 
 private:
@@ -391,67 +403,139 @@ TEST_F(PrintOnCups, ABitmapCopiedWhilePrintingIsPrintedAfterwardsNeverInTheMiddl
     EXPECT_EQ(pollingAtPrint, QStringList({"off", "off"}));
 }
 
-TEST_F(PrintOnCups, WithNoDefaultPrinterNothingIsPrintedAndTheWatchdogResumesPolling) {
-    // The user's default printer names a queue the spooler does not have.
-    EnvironmentOverride gone("LPDEST", "captorix-no-such-printer");
-    ASSERT_TRUE(QPrinterInfo::defaultPrinter().isNull());
-    const QSize screen = screenSize();
-
-    {
-        XclipCopy bitmap(encoded(quadrants(screen / 2)), QStringLiteral("image/png"));
-        ASSERT_TRUE(bitmap.waitReleased(15000)) << "the bitmap was not taken";
+// Runs a command of the spooler's on the test queue now and its opposite at the end.
+class QueueState {
+public:
+    QueueState(const QString& queue, const char* now, const char* after)
+        : m_queue(queue), m_after(QString::fromLatin1(after)) {
+        m_done = run(QString::fromLatin1(now), {queue}).exitCode == 0;
     }
-    EXPECT_FALSE(window->Timer1.isActive()) << "polling stays off after a failed print";
-    Form2* form2 = printWindow();
-    ASSERT_NE(form2, nullptr);
-    int watchdogTicks = 0;
-    QObject::connect(&form2->Timer1, &QTimer::timeout, [&] { ++watchdogTicks; });
-    EXPECT_EQ(printer.prints, 1);
+    ~QueueState() { run(m_after, {m_queue}); }
+    bool done() const { return m_done; }
+
+private:
+    QString m_queue, m_after;
+    bool m_done = false;
+};
+
+// A picture that cannot be printed: why, as the status box says it.
+struct NotPrintedCase {
+    const char* name;
+    // What is done to the printing around the copy: before it, and as the print starts
+    // (nullptr: nothing); the reason the status box gives.
+    std::function<std::unique_ptr<QueueState>(const Spooler&)> before;
+    std::function<std::unique_ptr<QueueState>(const Spooler&)> asItStarts;
+    QRegularExpression told;
+    bool printStarted;
+};
+
+const NotPrintedCase kNotPrinted[] = {
+    {"no default printer",
+     [](const Spooler&) {
+         qputenv("LPDEST", "captorix-no-such-printer");
+         return nullptr;
+     },
+     nullptr, QRegularExpression(QStringLiteral("^there is no default printer$")), false},
+    {"a disabled queue",
+     [](const Spooler& s) {
+         return std::make_unique<QueueState>(s.queue, "cupsdisable", "cupsenable");
+     },
+     nullptr, QRegularExpression(QStringLiteral("^the printer .* is stopped$")), false},
+    {"a queue that rejects jobs",
+     [](const Spooler& s) {
+         return std::make_unique<QueueState>(s.queue, "cupsreject", "cupsaccept");
+     },
+     nullptr, QRegularExpression(QStringLiteral("^the printer .* does not accept jobs$")), false},
+    {"a queue that starts rejecting jobs as the print starts", nullptr,
+     [](const Spooler& s) {
+         return std::make_unique<QueueState>(s.queue, "cupsreject", "cupsaccept");
+     },
+     QRegularExpression(
+         QStringLiteral("^the printer .* (does not accept jobs|refused the page.*)$")),
+     true},
+    {"no spooler",
+     [](const Spooler&) {
+         qputenv("CUPS_SERVER", "/nonexistent/captorix-no-spooler/cups.sock");
+         return nullptr;
+     },
+     nullptr, QRegularExpression(QStringLiteral("^the print service is not running$")), false},
+};
+
+// A picture that cannot be printed is not taken off the clipboard, the status box says why
+// and that it is still there, no print window covers the screen, and the copies that follow
+// are captured at once, all of them, in order.
+TEST_F(PrintOnCups, APictureThatCannotBePrintedStaysOnTheClipboardAndTheCapturesGoOn) {
+    const QByteArray lpdest = qgetenv("LPDEST");
+    int lines = 0;
+    for (const NotPrintedCase& c : kNotPrinted) {
+        SCOPED_TRACE(c.name);
+        EnvironmentOverride keepLpdest("LPDEST", lpdest);
+        EnvironmentOverride keepServer("CUPS_SERVER", qgetenv("CUPS_SERVER"));
+        if (qgetenv("CUPS_SERVER").isEmpty())
+            qunsetenv("CUPS_SERVER");
+        std::unique_ptr<QueueState> state = c.before ? c.before(spooler) : nullptr;
+        ASSERT_TRUE(!state || state->done());
+        const int printsBefore = printer.prints;
+        printer.refusals.clear();
+        std::unique_ptr<QueueState> started;
+        bool windowShown = false;
+        printer.during = [&] {
+            windowShown = printWindow() && printWindow()->isVisible();
+            if (c.asItStarts)
+                started = c.asItStarts(spooler);
+        };
+
+        XclipCopy picture(encoded(quadrants(screenSize() / 3)), QStringLiteral("image/png"));
+        ASSERT_TRUE(picture.waitOwned());
+        ASSERT_TRUE(runUntil([&] { return !printer.refusals.isEmpty(); }, 30000))
+            << "no reason not to print";
+        EXPECT_TRUE(c.told.match(printer.refusals.front()).hasMatch())
+            << printer.refusals.front().toStdString();
+        EXPECT_EQ(window->Text5->toPlainText(),
+                  QStringLiteral("Not printed (%1): the picture is still on the clipboard")
+                      .arg(printer.refusals.front()));
+        EXPECT_EQ(printer.prints - printsBefore, c.printStarted ? 1 : 0);
+        EXPECT_EQ(windowShown, c.printStarted);
+        EXPECT_FALSE(printWindow() && printWindow()->isVisible());
+        EXPECT_TRUE(window->Timer1.isActive()) << "polling did not resume at once";
+        runFor(300);
+        EXPECT_FALSE(picture.released()) << "the picture was taken off the clipboard";
+
+        for (int i = 0; i < 20; ++i) {
+            XclipCopy text(
+                QStringLiteral("%1: text %2").arg(QString::fromLatin1(c.name)).arg(i).toUtf8());
+            ASSERT_TRUE(text.waitOwned());
+            runFor(300);
+        }
+        lines += 20;
+        ASSERT_TRUE(runUntil(
+            [&] { return TempDir::readAll(settings->textCaptureFile).count("\r\n") == lines; },
+            15000));
+        const QList<QByteArray> all = TempDir::readAll(settings->textCaptureFile).split('\n');
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(
+                all[lines - 20 + i].trimmed(),
+                QStringLiteral("%1: text %2").arg(QString::fromLatin1(c.name)).arg(i).toUtf8());
+        printer.during = nullptr;
+    }
     EXPECT_TRUE(scripted.boxes.shown.isEmpty());
-    EXPECT_TRUE(spooler.idle());
+    EXPECT_TRUE(spooler.waitIdle());
     EXPECT_EQ(spooler.added(pdfsBefore), QStringList());
-
-    // Polling came back through the watchdog, which also took the print window away.
-    {
-        XclipCopy text("copied after the failed print");
-        ASSERT_TRUE(text.waitOwned());
-        ASSERT_TRUE(text.waitReleased(30000)) << "polling did not resume";
-    }
-    EXPECT_GE(watchdogTicks, 1);
-    EXPECT_EQ(TempDir::readAll(settings->textCaptureFile),
-              QByteArray("copied after the failed print\r\n"));
-    EXPECT_FALSE(form2->isVisible());
-
-    // A second failure; the printer comes back, and a bitmap copied during the dead time
-    // waits on the clipboard until the watchdog's next tick lets it be printed.
-    XclipCopy failing(encoded(quadrants(screen / 2, {kGreen, kGreen, kBlue, kBlue})),
-                      QStringLiteral("image/png"));
-    ASSERT_TRUE(failing.waitReleased(15000));
-    EXPECT_EQ(printer.prints, 2);
-    EXPECT_FALSE(window->Timer1.isActive());
-    EXPECT_TRUE(form2->isVisible()) << "the print window stays until the watchdog";
-    gone.restore();
-    const int ticksBefore = watchdogTicks;
-    const QImage waiting = quadrants(screen / 3, {kBlue, kRed, kYellow, kGreen});
-    XclipCopy later(encoded(waiting), QStringLiteral("image/png"));
-    ASSERT_TRUE(later.waitOwned());
-    ASSERT_TRUE(later.waitReleased(30000)) << "the waiting bitmap was never taken";
-    EXPECT_GT(watchdogTicks, ticksBefore) << "taken before the watchdog had resumed polling";
-    ASSERT_TRUE(runUntil([this] { return window->Timer1.isActive(); }, 60000));
-
-    const QStringList fresh = newPdfs(1);
-    ASSERT_EQ(fresh.size(), 1);
-    expectPageShows(fresh[0], waiting, background());
-    EXPECT_EQ(printer.prints, 3);
-    EXPECT_TRUE(scripted.boxes.shown.isEmpty());
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.pdf"), QStringLiteral("*.PDF")}),
               QStringList())
         << "no PDF file written in place of a printer";
+
+    // The printer back: the next picture is printed, and taken off the clipboard.
+    const QImage later = quadrants(screenSize() / 3, {kBlue, kRed, kYellow, kGreen});
+    copyPicture(later);
+    const QStringList fresh = newPdfs(1);
+    ASSERT_EQ(fresh.size(), 1);
+    expectPageShows(fresh[0], later, background());
 }
 
 // The captorix executable itself, with libcups pointed at a spooler socket that does not
 // exist.
-TEST(PrintWithoutSpooler, TheProgramPrintsNothingSaysNothingAndGoesOnCapturing) {
+TEST(PrintWithoutSpooler, TheProgramPrintsNothingLeavesThePictureAndGoesOnCapturing) {
     const Spooler spooler;
     if (!spooler.present())
         GTEST_SKIP() << kNeedsSpooler;
@@ -467,13 +551,14 @@ TEST(PrintWithoutSpooler, TheProgramPrintsNothingSaysNothingAndGoesOnCapturing) 
 
     {
         XclipCopy bitmap(encoded(quadrants(screenSize() / 2)), QStringLiteral("image/png"));
-        ASSERT_TRUE(bitmap.waitReleased(15000)) << "the bitmap was not taken";
+        ASSERT_TRUE(bitmap.waitOwned());
+        // Not printed, so left where it is.
+        EXPECT_FALSE(bitmap.waitReleased(3000)) << "the bitmap was taken off the clipboard";
     }
     {
-        // Taken once the watchdog has switched polling back on; a message left waiting for
-        // an answer would keep it on the clipboard.
+        // Taken at once: a message left waiting for an answer would keep it on the clipboard.
         XclipCopy text("after the print that could not be");
-        ASSERT_TRUE(text.waitReleased(30000)) << "polling did not resume";
+        ASSERT_TRUE(text.waitReleased(15000)) << "polling did not resume";
     }
     EXPECT_EQ(TempDir::readAll(dir.file(QStringLiteral("screen.TXT"))),
               QByteArray("after the print that could not be\r\n"));

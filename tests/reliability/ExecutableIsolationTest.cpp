@@ -399,9 +399,9 @@ private:
 };
 
 // Printing is the option at start, so each picture goes to the spooler; one that has
-// hung must not keep the program from capturing. The print gives up after the printer's
-// patience, silently, and polling comes back with the watchdog: texts copied meanwhile
-// wait on the clipboard and are captured then.
+// hung must not keep the program from capturing. Asking it whether a page can be printed
+// gives up after the printer's patience: the picture is not printed and stays on the
+// clipboard, and texts copied meanwhile are captured once the question has been given up.
 TEST(ExecutableUnderLimits, AHungSpoolerDoesNotStopTheCaptures) {
     TempDir dir;
     TempDir runtime;
@@ -416,18 +416,20 @@ TEST(ExecutableUnderLimits, AHungSpoolerDoesNotStopTheCaptures) {
     ASSERT_TRUE(program.started());
     {
         XclipCopy picture(png(64, 48), QStringLiteral("image/png"));
-        ASSERT_TRUE(picture.waitReleased(15000));
+        ASSERT_TRUE(picture.waitOwned());
+        EXPECT_FALSE(picture.waitReleased(2000)) << "a picture not printed was taken";
     }
-    // The patience (5 s) and the watchdog's interval (10 s), and some.
+    // The patience (5 s), and some.
     XclipCopy text("copied while the spooler hangs");
-    EXPECT_TRUE(text.waitReleased(30000)) << "the program stopped capturing";
+    EXPECT_TRUE(text.waitReleased(15000)) << "the program stopped capturing";
     {
-        // A print while the first still hangs fails at once.
+        // A print while the first question still hangs is given up at once.
         XclipCopy picture(png(32, 32), QStringLiteral("image/png"));
-        ASSERT_TRUE(picture.waitReleased(30000));
+        ASSERT_TRUE(picture.waitOwned());
+        EXPECT_FALSE(picture.waitReleased(2000)) << "a picture not printed was taken";
     }
     XclipCopy later("and later");
-    EXPECT_TRUE(later.waitReleased(30000)) << "the program stopped capturing";
+    EXPECT_TRUE(later.waitReleased(15000)) << "the program stopped capturing";
     EXPECT_EQ(TempDir::readAll(dir.file(QStringLiteral("screen.TXT"))),
               QByteArray("copied while the spooler hangs\r\nand later\r\n"));
     EXPECT_TRUE(program.running());

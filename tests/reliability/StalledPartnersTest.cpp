@@ -3,7 +3,8 @@
 // run. The program in its real main window on the real X11 clipboard (and, for printing, the
 // real spooler that the test command sets up). An owner never holds up the window, keeps its
 // copy on the clipboard as long as it does not deliver it, and the next capture works; a
-// stopped queue stalls the window for no longer than one wait, leads to no message or file.
+// stopped queue leaves the picture on the clipboard, says so in the status box (no message,
+// no file), and the captures go on at once.
 #include "tests/reliability/Reliability.h"
 #include "tests/support/MainWindowOnX11.h"
 
@@ -178,10 +179,11 @@ private:
 class PrinterWithHook final : public host::WindowPrinter {
 public:
     std::function<void()> before;
-    void printWindow(QWidget& window) override {
+    QString cannotPrint() override { return m_real.cannotPrint(); }
+    QString printWindow(QWidget& window) override {
         if (before)
             before();
-        m_real.printWindow(window);
+        return m_real.printWindow(window);
     }
 
 private:
@@ -206,7 +208,10 @@ protected:
     }
 };
 
-TEST_F(PrintQueue, StoppingInTheMiddleOfAPrintRunIsSilentPollingResumesAndLaterPrintsWork) {
+// The queue stopped as a print starts: the page is refused, the picture stays on the clipboard
+// (it is not printed), the status box says so, polling resumes at once, and once the queue
+// is started again the next picture is printed.
+TEST_F(PrintQueue, AQueueStoppedAsAPrintStartsLeavesThePictureAndLaterPrintsWork) {
     ASSERT_TRUE(window->Option1->isChecked());
     std::mt19937_64 random(GTEST_FLAG_GET(random_seed));
     bool stopped = false;
@@ -214,15 +219,20 @@ TEST_F(PrintQueue, StoppingInTheMiddleOfAPrintRunIsSilentPollingResumesAndLaterP
         stopped = spooler.stop();
     };
 
-    ASSERT_TRUE(copiedPicture(noise(random, 300, 200))) << "the picture was never taken";
-    ASSERT_TRUE(stopped) << "the queue could not be stopped";
-    // The watchdog's interval, and a little.
-    EXPECT_TRUE(runUntil([&] { return window->Timer1.isActive(); }, 10000 + kSlackMs))
-        << "polling did not resume";
-    EXPECT_TRUE(boxes.shown.isEmpty());
-    // Texts go on being captured meanwhile.
-    ASSERT_TRUE(copied("while the queue is stopped"));
-    EXPECT_EQ(TempDir::readAll(textFile()), QByteArray("while the queue is stopped\r\n"));
+    {
+        XclipCopy picture(encoded(noise(random, 300, 200)), QStringLiteral("image/png"));
+        ASSERT_TRUE(picture.waitOwned());
+        ASSERT_TRUE(
+            runUntil([&] { return window->Text5->toPlainText().startsWith("Not printed"); }, 30000))
+            << "not told";
+        ASSERT_TRUE(stopped) << "the queue could not be stopped";
+        EXPECT_TRUE(window->Timer1.isActive()) << "polling did not resume at once";
+        EXPECT_FALSE(picture.released()) << "a picture not printed was taken off the clipboard";
+        EXPECT_TRUE(boxes.shown.isEmpty());
+        // Texts go on being captured meanwhile.
+        ASSERT_TRUE(copied("while the queue is stopped"));
+        EXPECT_EQ(TempDir::readAll(textFile()), QByteArray("while the queue is stopped\r\n"));
+    }
 
     printer.before = nullptr;
     ASSERT_TRUE(spooler.start());

@@ -266,7 +266,8 @@ private:
     // whose X server was ended before it connected would otherwise connect to the next server
     // on that number, and be another start's second instance there.
     static std::unique_ptr<PrivateDisplay> newDisplay() {
-        static std::atomic<int> next{kFirstDisplayNumber};
+        // Another run of this test at the same time counts from elsewhere.
+        static std::atomic<int> next{kFirstDisplayNumber + int(::getpid() % 64) * 800};
         return std::make_unique<PrivateDisplay>(next++);
     }
 

@@ -22,8 +22,6 @@
 
 namespace {
 
-using host::ErrorNumber;
-
 // Four coloured quadrants, so that a page shows whether the picture is whole, in place and
 // the right way round.
 QImage quadrants(QSize size, QRgb topLeft = qRgb(220, 30, 30)) {
@@ -69,7 +67,7 @@ protected:
     }
 };
 
-TEST_F(PrintBitmap, PrintsThePrintWindowWithPollingPausedAndTheClipboardAlreadyEmpty) {
+TEST_F(PrintBitmap, PrintsThePrintWindowWithPollingPausedAndLeavesTheEmptyingToTheTick) {
     const QImage capture = quadrants({120, 80});
     clipboard.setPicture(capture);
     struct AtPrint {
@@ -91,12 +89,13 @@ TEST_F(PrintBitmap, PrintsThePrintWindowWithPollingPausedAndTheClipboardAlreadyE
                      form2.size(),      &window};
     };
 
-    EXPECT_EQ(print.run(), TickStep::TickEnded);
+    EXPECT_EQ(print.run(), TickStep::Captured);
 
     ASSERT_TRUE(at);
     EXPECT_FALSE(at->polling);
     EXPECT_TRUE(at->watchdog);
-    EXPECT_EQ(at->log, QStringList({"has 2", "picture", "clear"}));
+    EXPECT_EQ(printer.asked, 1) << "asked first whether a page can be printed";
+    EXPECT_EQ(at->log, QStringList({"has 2", "picture"}));
     EXPECT_EQ(at->viewPicture, capture) << "the main window's picture holds the capture";
     EXPECT_EQ(at->repaints, 1);
     EXPECT_TRUE(at->shown);
@@ -111,8 +110,9 @@ TEST_F(PrintBitmap, PrintsThePrintWindowWithPollingPausedAndTheClipboardAlreadyE
     EXPECT_FALSE(printWindowShown());
     EXPECT_TRUE(print.printWindow()->Picture1->pixmap().isNull())
         << "the hidden print window keeps a copy of the picture";
-    EXPECT_TRUE(clipboard.empty());
+    EXPECT_FALSE(clipboard.empty()) << "emptied by the tick, once printed";
     EXPECT_EQ(clipboard.log, at->log) << "nothing more asked of the clipboard after printing";
+    EXPECT_TRUE(view.notPrinted.isEmpty());
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
@@ -153,64 +153,85 @@ TEST_F(PrintBitmap, ThePageIsTheScreenWithThePictureTopLeftOnTheWindowBackground
     }
 }
 
-TEST_F(PrintBitmap, ACutShortRunSaysNothingAndLeavesPollingToTheWatchdog) {
+// A picture that is not printed stays on the clipboard, the status says why (but for one that
+// cannot even be read, which is no capture), and polling resumes at once.
+TEST_F(PrintBitmap, APictureNotPrintedStaysOnTheClipboardAndPollingResumesAtOnce) {
     struct Case {
         const char* name;
-        const char* failingClipboard; // nullptr: the printer fails
-        bool emptied;
+        QString cannot, refuses;      // what the printer says
+        const char* failingClipboard; // nullptr: none
         QStringList log;
+        bool shown; // the print window was shown
+        QStringList told;
     };
     const Case cases[] = {
-        {"printer error", nullptr, true, {"has 2", "picture", "clear"}},
-        {"unreadable picture", "picture", false, {"has 2", "picture"}},
-        {"clipboard not emptied", "clear", false, {"has 2", "picture", "clear"}},
+        {"no page can be printed",
+         QStringLiteral("there is no default printer"),
+         {},
+         nullptr,
+         {"has 2"},
+         false,
+         {QStringLiteral("there is no default printer")}},
+        {"the page is refused",
+         {},
+         QStringLiteral("the printer q refused the page"),
+         nullptr,
+         {"has 2", "picture"},
+         true,
+         {QStringLiteral("the printer q refused the page")}},
+        {"the picture cannot be read", {}, {}, "picture", {"has 2", "picture"}, false, {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Timer1.start();
         clipboard.log.clear();
         clipboard.failing.clear();
         if (c.failingClipboard)
             clipboard.failing = {QString::fromLatin1(c.failingClipboard)};
-        else
-            printer.failWith = ErrorNumber::PrinterError;
+        printer.cannot = c.cannot;
+        printer.refuses = c.refuses;
+        view.notPrinted.clear();
+        bool shown = false;
+        printer.during = [&](QWidget& window) {
+            shown = window.isVisible();
+        };
         clipboard.setPicture(quadrants({40, 30}));
 
-        EXPECT_EQ(print.run(), c.emptied ? TickStep::TickEnded : TickStep::Continue) << c.name;
+        EXPECT_EQ(print.run(), TickStep::Refused);
 
-        EXPECT_EQ(clipboard.log, c.log) << c.name;
-        EXPECT_TRUE(printer.pages.isEmpty()) << c.name;
-        EXPECT_FALSE(polling()) << c.name;
-        EXPECT_TRUE(watchdogOn()) << c.name;
-        EXPECT_TRUE(boxes.shown.isEmpty()) << c.name;
-        printer.failWith.reset();
+        EXPECT_EQ(clipboard.log, c.log);
+        EXPECT_FALSE(clipboard.empty());
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_TRUE(printer.pages.isEmpty());
+        EXPECT_EQ(view.notPrinted, c.told);
+        EXPECT_TRUE(polling());
+        EXPECT_FALSE(watchdogOn());
+        EXPECT_FALSE(printWindowShown());
+        EXPECT_TRUE(boxes.shown.isEmpty());
         clipboard.failing.clear();
         clipboard.clear();
     }
 }
 
-TEST_F(PrintBitmap, TheWatchdogRestoresPollingAndHidesThePrintWindowUntilARunCompletes) {
-    printer.failWith = ErrorNumber::PrinterError;
+// The watchdog is the last resort for a run that hangs: each of its ticks turns polling on and
+// hides the print window, for as long as no run has ended.
+TEST_F(PrintBitmap, TheWatchdogRestoresPollingAndHidesThePrintWindowOfARunThatHangs) {
+    bool restored = false;
+    printer.during = [&](QWidget& window) {
+        auto& form2 = dynamic_cast<Form2&>(window);
+        for (int tick = 1; tick <= 2; ++tick) {
+            form2.show();
+            fireWatchdog(form2);
+            restored = polling() && !form2.isVisible() && form2.Timer1.isActive();
+            Timer1.stop();
+        }
+    };
     clipboard.setPicture(quadrants({40, 30}));
     print.run();
-    ASSERT_FALSE(polling());
-    Form2& window = *print.printWindow();
-    EXPECT_TRUE(window.isVisible()) << "a cut-short run leaves the print window up";
-
-    for (int tick = 1; tick <= 2; ++tick) {
-        Timer1.stop();
-        window.show();
-        fireWatchdog(window);
-        EXPECT_TRUE(polling()) << "watchdog tick " << tick;
-        EXPECT_FALSE(window.isVisible()) << "watchdog tick " << tick;
-        EXPECT_TRUE(window.Timer1.isActive()) << "the watchdog keeps running, tick " << tick;
-    }
-
-    printer.failWith.reset();
-    clipboard.setPicture(quadrants({40, 30}));
-    print.run();
+    EXPECT_TRUE(restored);
     EXPECT_EQ(printer.pages.size(), 1);
-    EXPECT_FALSE(window.Timer1.isActive()) << "a completed run switches the watchdog off";
-    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_TRUE(polling());
+    EXPECT_FALSE(watchdogOn()) << "a run that ends switches the watchdog off";
 }
 
 TEST_F(PrintBitmap, WithoutABitmapOnlyTheTimersAreSet) {
@@ -243,16 +264,6 @@ TEST_F(PrintBitmap, WithoutABitmapOnlyTheTimersAreSet) {
         EXPECT_EQ(view.repaints, 0) << c.name;
         clipboard.clear();
     }
-
-    // After a cut-short run, a run without a bitmap also ends the watchdog's duty.
-    clipboard.failing.clear();
-    printer.failWith = ErrorNumber::PrinterError;
-    clipboard.setPicture(quadrants({10, 10}));
-    print.run();
-    ASSERT_TRUE(watchdogOn());
-    EXPECT_EQ(print.run(), TickStep::Continue);
-    EXPECT_TRUE(polling());
-    EXPECT_FALSE(watchdogOn());
 }
 
 // The print routine as the poll tick calls it, with the text and bitmap steps around it.
@@ -365,28 +376,40 @@ TEST_F(PrintTick, ABitmapCopiedWhilePrintingWaitsForTheNextTick) {
     EXPECT_EQ(prints, 2);
 }
 
-TEST_F(PrintTick, AfterAFailedPrintWhatCameMeanwhileIsTakenOnceTheWatchdogHasFired) {
-    const QImage failed = quadrants({30, 20}), later = quadrants({50, 40}, qRgb(250, 120, 200));
-    clipboard.setPicture(failed);
-    printer.during = [&](QWidget&) {
-        clipboard.setPicture(later);
-        printer.during = nullptr;
-    };
-    printer.failWith = ErrorNumber::PrinterError;
+// A picture that is not printed is left on the clipboard (also once saved, with "Both"), the
+// next copy is taken at once, and the picture is not saved or printed again meanwhile.
+TEST_F(PrintTick, APictureNotPrintedIsLeftOnTheClipboardAndWhatComesNextIsTakenAtOnce) {
+    for (const OutputOption option :
+         {OutputOption::PrintToPrinter, OutputOption::BothPrintAndSave}) {
+        const bool both = option == OutputOption::BothPrintAndSave;
+        SCOPED_TRACE(both ? "both" : "print");
+        view.option = option;
+        printer.cannot = QStringLiteral("there is no default printer");
+        printer.pages.clear();
+        view.notPrinted.clear();
+        for (const QString& f : bmpFiles())
+            QFile::remove(dir.file(f));
+        settings.bitmapCounter.clear();
+        clipboard.log.clear();
+        clipboard.setPicture(quadrants({30, 20}));
 
-    watcher.tick();
-    EXPECT_TRUE(printer.pages.isEmpty());
-    EXPECT_FALSE(Timer1.isActive());
-    EXPECT_FALSE(clipboard.empty()) << "the bitmap copied meanwhile waits";
-    EXPECT_TRUE(boxes.shown.isEmpty());
+        watcher.tick();
+        EXPECT_FALSE(clipboard.empty());
+        EXPECT_EQ(clipboard.log.back(), QStringLiteral("release"));
+        EXPECT_EQ(view.notPrinted, QStringList{printer.cannot});
+        EXPECT_EQ(bmpFiles(), both ? QStringList{"screen1.BMP"} : QStringList());
+        EXPECT_TRUE(Timer1.isActive());
+        watcher.tick();
+        EXPECT_EQ(bmpFiles(), both ? QStringList{"screen1.BMP"} : QStringList()) << "saved again";
+        EXPECT_EQ(view.notPrinted.size(), 1) << "tried again";
 
-    printer.failWith.reset();
-    fireWatchdog(*print.printWindow());
-    ASSERT_TRUE(Timer1.isActive());
-    watcher.tick();
-    ASSERT_EQ(printer.pages.size(), 1);
-    EXPECT_TRUE(shows(0, later));
-    EXPECT_TRUE(clipboard.empty());
+        printer.cannot.clear();
+        const QByteArray text = both ? "copied after it, both" : "copied after it, print";
+        clipboard.setText(text);
+        watcher.tick();
+        EXPECT_TRUE(TempDir::readAll(settings.textCaptureFile).endsWith(text + "\r\n"));
+        EXPECT_TRUE(clipboard.empty());
+    }
 }
 
 TEST_F(PrintTick, APictureThatCannotBeReadIsLeftOnTheClipboardAndNotTriedAgain) {

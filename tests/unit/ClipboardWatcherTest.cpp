@@ -181,19 +181,19 @@ TEST_F(Watcher, NoDecodedPictureIsKeptOnceItIsSavedAndPrinted) {
 }
 
 TEST_F(Watcher, AfterTheWatchdogAnEmptyClipboardIsLeftAsAnEmptyTickLeavesIt) {
-    printer.failWith = host::ErrorNumber::PrinterError;
+    // A print run that hangs: the watchdog fires in the middle of it.
+    printer.during = [&](QWidget&) {
+        ASSERT_TRUE(QMetaObject::invokeMethod(&print.printWindow()->Timer1, "timeout"));
+        printer.during = nullptr;
+    };
     QImage picture(8, 8, QImage::Format_RGB32);
     picture.fill(Qt::blue);
     clipboard.setPicture(picture);
     clipboard.tellNewOwner();
     ASSERT_NE(print.printWindow(), nullptr);
-    EXPECT_FALSE(Timer1.isActive()) << "a failed print leaves polling to the watchdog";
-    EXPECT_TRUE(print.printWindow()->Timer1.isActive());
-
-    ASSERT_TRUE(QMetaObject::invokeMethod(&print.printWindow()->Timer1, "timeout"));
     EXPECT_TRUE(Timer1.isActive());
     EXPECT_TRUE(runUntil([&] { return !print.printWindow()->Timer1.isActive(); }, 2000))
-        << "the tick an empty clipboard would have had switches the watchdog off";
+        << "the run's end switches the watchdog off";
     EXPECT_FALSE(Timer1.firing());
 }
 

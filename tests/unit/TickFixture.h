@@ -2,8 +2,8 @@
 
 // A tick of the clipboard watcher with the real text capture, real files and scripted
 // dialogs; the bitmap steps are only recorded in the clipboard's log ("save", "print"): the
-// save captures (or ends as saveResult says), the print, as the real one, empties the
-// clipboard of a picture itself and ends the tick.
+// save captures (or ends as saveResult says), the print prints a picture (or refuses it as
+// printResult says), and the tick empties the clipboard of it as of any capture.
 #include "app/shared/Settings.h"
 #include "capture/CaptureView.h"
 #include "capture/ClipboardWatcher.h"
@@ -29,6 +29,7 @@ protected:
     // The naming dialog: true when a file was chosen in it.
     std::function<bool()> onChoose;
     TickStep saveResult = TickStep::Captured;
+    TickStep printResult = TickStep::Captured;
 
     CaptureHistory history;
     TextCapture text{host, settings, view, Text1, history, Timer1, [this] {
@@ -43,13 +44,9 @@ protected:
                                                      },
                                                      [this] {
                                                          clipboard.log << QStringLiteral("print");
-                                                         if (!clipboard.holdsPicture())
-                                                             return TickStep::Continue;
-                                                         try {
-                                                             clipboard.clear();
-                                                         } catch (const host::HostError&) {
-                                                         }
-                                                         return TickStep::TickEnded;
+                                                         return clipboard.holdsPicture()
+                                                                    ? printResult
+                                                                    : TickStep::Continue;
                                                      }}};
 
     void SetUp() override {
