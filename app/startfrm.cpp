@@ -113,8 +113,7 @@ void startfrm::showSavedImageFile(const QString& path) {
 }
 
 void startfrm::showNotPrinted(const QString& why) {
-    const QString line =
-        QStringLiteral("Not printed (%1): the picture is still on the clipboard").arg(why);
+    const QString line = QStringLiteral("Not printed, still on the clipboard: %1").arg(why);
     // With "Both Print + Save" the picture has just been saved: its name stays above.
     const QString saved =
         Option3->isChecked() ? Text5->toPlainText().section(QLatin1Char('\n'), 0, 0) : QString();

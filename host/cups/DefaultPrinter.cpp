@@ -43,8 +43,7 @@ std::optional<DefaultPrinter> defaultPrinter(QString& why) {
         // None, or no spooler to ask: which, a connection of its own tells.
         http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
                                     1, 5000, nullptr);
-        why = http ? QStringLiteral("there is no default printer")
-                   : QStringLiteral("the print service is not running");
+        why = http ? QStringLiteral("no default printer") : QStringLiteral("no print service");
         if (http)
             httpClose(http);
         return std::nullopt;
@@ -52,10 +51,9 @@ std::optional<DefaultPrinter> defaultPrinter(QString& why) {
     DefaultPrinter printer{QString::fromUtf8(dest->name), paperOf(option(*dest, "media-default")),
                            QString()};
     if (option(*dest, "printer-is-accepting-jobs") == QLatin1String("false"))
-        printer.cannotPrint =
-            QStringLiteral("the printer %1 does not accept jobs").arg(printer.name);
+        printer.cannotPrint = QStringLiteral("printer %1 takes no jobs").arg(printer.name);
     else if (option(*dest, "printer-state") == QLatin1String("5"))
-        printer.cannotPrint = QStringLiteral("the printer %1 is stopped").arg(printer.name);
+        printer.cannotPrint = QStringLiteral("printer %1 is stopped").arg(printer.name);
     cupsFreeDests(1, dest);
     return printer;
 }
@@ -71,7 +69,7 @@ QString printPdf(const QString& printer, const QByteArray& pdf, const QString& t
                                   title.toUtf8().constData(), count, options);
     cupsFreeOptions(count, options);
     if (job <= 0)
-        return QStringLiteral("the printer %1 refused the page (%2)").arg(printer, lastError());
+        return QStringLiteral("printer %1 refused the page (%2)").arg(printer, lastError());
 
     // Taken: unless the queue has dropped it at once (a filter that fails, a job cancelled).
     cups_job_t* jobs = nullptr;
@@ -81,7 +79,7 @@ QString printPdf(const QString& printer, const QByteArray& pdf, const QString& t
     for (int i = 0; i < listed; ++i)
         if (jobs[i].id == job &&
             (jobs[i].state == IPP_JSTATE_ABORTED || jobs[i].state == IPP_JSTATE_CANCELED))
-            why = QStringLiteral("the printer %1 dropped the page").arg(printer);
+            why = QStringLiteral("printer %1 dropped the page").arg(printer);
     cupsFreeJobs(listed, jobs);
     return why;
 }

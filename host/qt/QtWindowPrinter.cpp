@@ -61,7 +61,7 @@ QString QtWindowPrinter::talk(std::function<QString()> work) {
     if (m_pending) {
         std::lock_guard lock(m_pending->mutex);
         if (!m_pending->done)
-            return QStringLiteral("the print service has not answered since the last page");
+            return QStringLiteral("the print service has not answered since");
     }
     m_pending.reset();
 

@@ -435,30 +435,28 @@ const NotPrintedCase kNotPrinted[] = {
          qputenv("LPDEST", "captorix-no-such-printer");
          return nullptr;
      },
-     nullptr, QRegularExpression(QStringLiteral("^there is no default printer$")), false},
+     nullptr, QRegularExpression(QStringLiteral("^no default printer$")), false},
     {"a disabled queue",
      [](const Spooler& s) {
          return std::make_unique<QueueState>(s.queue, "cupsdisable", "cupsenable");
      },
-     nullptr, QRegularExpression(QStringLiteral("^the printer .* is stopped$")), false},
+     nullptr, QRegularExpression(QStringLiteral("^printer .* is stopped$")), false},
     {"a queue that rejects jobs",
      [](const Spooler& s) {
          return std::make_unique<QueueState>(s.queue, "cupsreject", "cupsaccept");
      },
-     nullptr, QRegularExpression(QStringLiteral("^the printer .* does not accept jobs$")), false},
+     nullptr, QRegularExpression(QStringLiteral("^printer .* takes no jobs$")), false},
     {"a queue that starts rejecting jobs as the print starts", nullptr,
      [](const Spooler& s) {
          return std::make_unique<QueueState>(s.queue, "cupsreject", "cupsaccept");
      },
-     QRegularExpression(
-         QStringLiteral("^the printer .* (does not accept jobs|refused the page.*)$")),
-     true},
+     QRegularExpression(QStringLiteral("^printer .* (takes no jobs|refused the page.*)$")), true},
     {"no spooler",
      [](const Spooler&) {
          qputenv("CUPS_SERVER", "/nonexistent/captorix-no-spooler/cups.sock");
          return nullptr;
      },
-     nullptr, QRegularExpression(QStringLiteral("^the print service is not running$")), false},
+     nullptr, QRegularExpression(QStringLiteral("^no print service$")), false},
 };
 
 // A picture that cannot be printed is not taken off the clipboard, the status box says why
@@ -492,7 +490,7 @@ TEST_F(PrintOnCups, APictureThatCannotBePrintedStaysOnTheClipboardAndTheCaptures
         EXPECT_TRUE(c.told.match(printer.refusals.front()).hasMatch())
             << printer.refusals.front().toStdString();
         EXPECT_EQ(window->Text5->toPlainText(),
-                  QStringLiteral("Not printed (%1): the picture is still on the clipboard")
+                  QStringLiteral("Not printed, still on the clipboard: %1")
                       .arg(printer.refusals.front()));
         EXPECT_EQ(printer.prints - printsBefore, c.printStarted ? 1 : 0);
         EXPECT_EQ(windowShown, c.printStarted);

@@ -166,19 +166,19 @@ TEST_F(PrintBitmap, APictureNotPrintedStaysOnTheClipboardAndPollingResumesAtOnce
     };
     const Case cases[] = {
         {"no page can be printed",
-         QStringLiteral("there is no default printer"),
+         QStringLiteral("no default printer"),
          {},
          nullptr,
          {"has 2"},
          false,
-         {QStringLiteral("there is no default printer")}},
+         {QStringLiteral("no default printer")}},
         {"the page is refused",
          {},
-         QStringLiteral("the printer q refused the page"),
+         QStringLiteral("printer q refused the page (no reason given)"),
          nullptr,
          {"has 2", "picture"},
          true,
-         {QStringLiteral("the printer q refused the page")}},
+         {QStringLiteral("printer q refused the page (no reason given)")}},
         {"the picture cannot be read", {}, {}, "picture", {"has 2", "picture"}, false, {}},
     };
     for (const Case& c : cases) {
@@ -384,7 +384,7 @@ TEST_F(PrintTick, APictureNotPrintedIsLeftOnTheClipboardAndWhatComesNextIsTakenA
         const bool both = option == OutputOption::BothPrintAndSave;
         SCOPED_TRACE(both ? "both" : "print");
         view.option = option;
-        printer.cannot = QStringLiteral("there is no default printer");
+        printer.cannot = QStringLiteral("no default printer");
         printer.pages.clear();
         view.notPrinted.clear();
         for (const QString& f : bmpFiles())

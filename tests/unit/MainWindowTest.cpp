@@ -305,6 +305,19 @@ TEST_F(MainWindow, AFolderInPlaceOfTheAppendNoteIsLeftAndToldInTheTextStatusBox)
                                  "short by an end of the program is not taken back"));
 }
 
+// Why a picture was not printed: one line in the box under " Saved Image File Name:", below
+// the name it was saved under with "Both Print + Save".
+TEST_F(MainWindow, APictureNotPrintedIsToldUnderTheSavedImageFileName) {
+    const QString line = QStringLiteral("Not printed, still on the clipboard: no default printer");
+    window.Option1->setChecked(true);
+    window.showNotPrinted(QStringLiteral("no default printer"));
+    EXPECT_EQ(window.Text5->toPlainText(), line);
+    window.Option3->setChecked(true);
+    window.showSavedImageFile(QStringLiteral("/tmp/screen1.BMP"));
+    window.showNotPrinted(QStringLiteral("no default printer"));
+    EXPECT_EQ(window.Text5->toPlainText(), QStringLiteral("/tmp/screen1.BMP\n") + line);
+}
+
 TEST_F(MainWindow, ASecondInstanceEndsSilentlyBeforeDoingAnything) {
     program.anotherInstance = true;
     clipboard.setText("belongs to the first instance");
