@@ -7,7 +7,27 @@
 
 #include <QApplication>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The answer to --help or --version on standard output; 0, or 1 with a line on standard error
+// when it could not be written whole (a full disk, a closed pipe).
+int answer(const QString& text) {
+    const QByteArray bytes = text.toLocal8Bit();
+    errno = 0;
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size()) &&
+        std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    const int err = errno;
+    std::fprintf(stderr, "captorix: cannot write the answer: %s\n",
+                 err ? std::strerror(err) : "write error");
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     // Asking for the usage or the version opens no display and touches neither the
@@ -17,11 +37,9 @@ int main(int argc, char** argv) {
         arguments.append(QString::fromLocal8Bit(argv[i]));
     switch (const command_line::Request request = command_line::parse(arguments); request.action) {
     case command_line::Action::ShowHelp:
-        std::fputs(qPrintable(command_line::helpText()), stdout);
-        return 0;
+        return answer(command_line::helpText());
     case command_line::Action::ShowVersion:
-        std::fputs(qPrintable(command_line::versionText()), stdout);
-        return 0;
+        return answer(command_line::versionText());
     case command_line::Action::Refuse:
         std::fprintf(stderr, "captorix: %s (try 'captorix --help')\n", qPrintable(request.reason));
         return command_line::usageError;

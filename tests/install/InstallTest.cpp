@@ -216,6 +216,26 @@ TEST_F(Installed, CommandLineIsAnsweredWithoutADisplay) {
     EXPECT_TRUE(QDir(own.path()).isEmpty());
 }
 
+// An answer that cannot be written (standard output a full disk) is a failure, said on
+// standard error.
+TEST_F(Installed, AnAnswerThatCannotBeWrittenFailsWithAReason) {
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full";
+    TempDir own;
+    QFile::setPermissions(own.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const QString& asked : {QStringLiteral("--help"), QStringLiteral("--version")}) {
+        QProcess p;
+        p.setProcessEnvironment(environment(own, false));
+        p.setStandardOutputFile(QStringLiteral("/dev/full"));
+        p.start(program(), {asked});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QByteArray err = p.readAllStandardError();
+        EXPECT_EQ(p.exitCode(), 1) << qPrintable(asked);
+        EXPECT_EQ(err, QByteArray("captorix: cannot write the answer: No space left on device\n"))
+            << qPrintable(asked);
+    }
+}
+
 TEST_F(Installed, CommandLineLeavesTheClipboardAndARunningInstanceAlone) {
     TempDir own;
     QFile::setPermissions(own.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
