@@ -4,8 +4,9 @@
 
 #include <QByteArray>
 
-// The last text taken from the clipboard; the main window's hidden holder starts with its own
-// name in it. A text up to a mebibyte is kept as its bytes; a longer one only as its length
+// The last text taken from the clipboard; none at the start. (The window design's holder starts
+// with its own name, "Text1", in it: a first copy of exactly that text would be taken for a
+// repeat and lost.) A text up to a mebibyte is kept as its bytes; a longer one only as its length
 // and hashes (of the whole and of each mebibyte block), so that a capture of many megabytes
 // leaves nothing of that size behind.
 class RememberedText {
@@ -37,6 +38,7 @@ public:
         m_blocks = whole ? std::vector<std::uint64_t>{} : hash.allBlocks();
     }
 
+    // Its length; -1 before any text was taken.
     qsizetype length() const { return m_length; }
     // Whether the text is kept as its bytes, and those bytes.
     bool exact() const { return m_length <= kExactUpTo; }
@@ -53,8 +55,8 @@ public:
     }
 
 private:
-    qsizetype m_length = 5;
-    QByteArray m_bytes = QByteArrayLiteral("Text1");
+    qsizetype m_length = -1;
+    QByteArray m_bytes;
     TextHash::Value m_hash{};
     std::vector<std::uint64_t> m_blocks;
 };

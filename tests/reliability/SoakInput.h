@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <array>
+#include <optional>
 #include <random>
 
 namespace reliability {
@@ -133,8 +134,8 @@ public:
     qint64 size() const { return m_size; }
 
 private:
-    // The main window's hidden holder starts with its own name.
-    QByteArray m_remembered = QByteArrayLiteral("Text1");
+    // Nothing is remembered at the start.
+    std::optional<QByteArray> m_remembered;
     qint64 m_size = 0;
 };
 

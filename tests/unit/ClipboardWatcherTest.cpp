@@ -203,6 +203,15 @@ TEST_F(Watcher, ClipboardsThatCannotFollowTheirOwnerArePolledAlways) {
     EXPECT_TRUE(Timer1.firing());
 }
 
+// Nothing is remembered at the start: a first copy of the window design's placeholder text is
+// a copy like any other.
+TEST_F(Tick, TheFirstTextIsCapturedWhateverItSays) {
+    clipboard.setText("Text1");
+    watcher.tick();
+    EXPECT_EQ(TempDir::readAll(settings.textCaptureFile), QByteArray("Text1\r\n"));
+    EXPECT_TRUE(clipboard.empty());
+}
+
 TEST_F(Tick, RunsItsStepsInOrderForEachOptionAndContent) {
     struct Case {
         const char* name;

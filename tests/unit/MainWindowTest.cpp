@@ -213,7 +213,9 @@ TEST_F(MainWindow, StartsWithPrintSelectedEmptyStatusAndFocusOnMinimize) {
     EXPECT_TRUE(window.Option1->isChecked());
     EXPECT_TRUE(window.Text3->toPlainText().isEmpty());
     EXPECT_TRUE(window.Text5->toPlainText().isEmpty());
-    EXPECT_TRUE(window.Text1.is("Text1"));
+    EXPECT_EQ(window.Text1.length(), -1) << "a text is remembered from before any capture";
+    EXPECT_FALSE(window.Text1.is("Text1"));
+    EXPECT_FALSE(window.Text1.is(""));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("CAPTORIX"));
     EXPECT_TRUE(window.isVisible());
     QApplication::setActiveWindow(&window);
