@@ -126,6 +126,15 @@ TEST_F(Installed, MetainfoManPageIconsAndHelpFileAreWhereTheDesktopLooks) {
         run(QStringLiteral("appstreamcli"),
             {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo});
     EXPECT_EQ(validate.exitCode, 0) << validate.out.constData() << validate.err.constData();
+    // Its licence, and the release the program says it is.
+    QFile metainfoFile(metainfo);
+    ASSERT_TRUE(metainfoFile.open(QIODevice::ReadOnly));
+    const QByteArray meta = metainfoFile.readAll();
+    EXPECT_TRUE(meta.contains("<project_license>GPL-3.0-or-later</project_license>"));
+    const QByteArray version = run(program(), {QStringLiteral("--version")}).out.trimmed();
+    EXPECT_TRUE(
+        meta.contains("<release version=\"" + version.mid(version.lastIndexOf(' ') + 1) + "\""))
+        << version.constData();
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
