@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 
 namespace host {
 
@@ -61,7 +62,15 @@ QString QtFileDialog::run(const FileDialogRequest& request) {
     }
     if (dialog.exec() != QDialog::Accepted)
         throw HostError(ErrorNumber::DialogCancelled);
-    const QString chosen = dialog.selectedFiles().value(0);
+    QString chosen = dialog.selectedFiles().value(0);
+    // Qt reads quotes in the typed name as quoting several names ("a" "b"), and so drops them:
+    // say"hi".TXT would come back as hi. One name is asked for here: the name is taken as it
+    // stands in the box, quotes and all.
+    if (const auto* typed = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        typed && typed->text().contains(QLatin1Char('"'))) {
+        const QString name = typed->text();
+        chosen = QFileInfo(name).isAbsolute() ? name : dialog.directory().absoluteFilePath(name);
+    }
     if (!validName(chosen))
         throw HostError(ErrorNumber::InvalidFileName);
     return chosen;
