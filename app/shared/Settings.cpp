@@ -34,11 +34,15 @@ void Settings::resetSettings() {
 }
 
 void Settings::loadSettingsAtStartup() {
+    bool missing = false;
     try {
         readSettings();
         return;
-    } catch (const host::HostError&) {
+    } catch (const host::HostError& e) {
+        missing = e.number() == host::ErrorNumber::FileNotFound;
     }
+    if (missing && startFromTheProgramsSettings())
+        return;
     // Missing, unreadable or short: start again from the defaults, once. When even that
     // fails (a folder without write access), the defaults in memory are enough to run.
     try {
@@ -48,4 +52,29 @@ void Settings::loadSettingsAtStartup() {
         bitmapBaseName = defaultBitmapBaseName();
         textCaptureFile = defaultTextCaptureFile();
     }
+}
+
+bool Settings::startFromTheProgramsSettings() {
+    const QString name = m_paths.settingsFile.section(QLatin1Char('/'), -1);
+    const QString beside = m_paths.inFolder(name);
+    if (beside == m_paths.settingsFile)
+        return false;
+    QString base, text;
+    try {
+        settings_file::Reader reader;
+        reader.open(m_files, beside);
+        base = reader.readValue();
+        text = reader.readValue();
+        reader.close();
+    } catch (const host::HostError&) {
+        return false;
+    }
+    bitmapBaseName = base;
+    textCaptureFile = text;
+    // The user's own copy from now on; when it cannot be written, the choices hold for this run.
+    try {
+        saveSettings();
+    } catch (const host::HostError&) {
+    }
+    return true;
 }

@@ -29,7 +29,10 @@ public:
 
     // Reads the file, recreating it with the defaults when it is missing, unreadable or
     // short. Never fails: when the file cannot be written either, the defaults stay in
-    // memory.
+    // memory. A user who has no settings file yet, of a program whose settings live apart from
+    // it (installed, or in a folder the user cannot write), starts from the settings file
+    // beside the program when there is a readable one (an administrator's choices): copied,
+    // never changed.
     void loadSettingsAtStartup();
     // Line 1 into the bitmap base name, line 2 into the text capture file. Raises the
     // host's error; a value read before the failure stays in place.
@@ -41,6 +44,9 @@ public:
     void resetSettings();
 
 private:
+    // The settings beside the program made the user's; false when there are none to read.
+    bool startFromTheProgramsSettings();
+
     host::Files& m_files;
     ProgramPaths m_paths;
 };

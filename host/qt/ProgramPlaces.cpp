@@ -36,10 +36,21 @@ QByteArray standardFolder(QStandardPaths::StandardLocation which) {
     return folder.startsWith('/') ? folder : QByteArray();
 }
 
+// Whether the program is installed: its folder is a prefix's bin, beside the prefix's
+// share/captorix (where the install puts the help file).
+bool installed(const QByteArray& programFolder) {
+    if (!programFolder.endsWith("/bin"))
+        return false;
+    struct stat st {};
+    const QByteArray share = programFolder.left(programFolder.size() - 3) + "share/captorix";
+    return ::stat(share.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 } // namespace
 
 ProgramPlaces programPlaces(const QByteArray& programFolder) {
-    if (writableFolder(programFolder))
+    // An installed program never writes into a bin folder, whoever runs it.
+    if (writableFolder(programFolder) && !installed(programFolder))
         return {programFolder, programFolder};
 
     ProgramPlaces places;

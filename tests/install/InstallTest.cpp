@@ -2,6 +2,7 @@
 // with the desktop's own tools, and its command line answered by the installed executable.
 #include "tests/kit/ProgramRun.h"
 #include "tests/kit/Xclip.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
@@ -259,19 +260,32 @@ TEST_F(Installed, CommandLineLeavesTheClipboardAndARunningInstanceAlone) {
     }
 
     // A running instance: the command line is answered all the same, and the instance
-    // goes on capturing.
-    ProgramRun running(installed(QStringLiteral("bin")), environment(own, true));
-    ASSERT_TRUE(running.started());
-    const Outcome help = run(program(), {QStringLiteral("--help")}, environment(own, true));
+    // goes on capturing. Installed, it keeps its files in the user's folders, never in bin,
+    // although this bin may be written.
+    const QString home = own.file(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Documents")));
+    QProcessEnvironment env = environment(own, true);
+    env.insert(QStringLiteral("HOME"), home);
+    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
+    ProgramRun running(installed(QStringLiteral("bin")), env);
+    const QString settings = home + QStringLiteral("/.config/captorix/CPTX3162.ini");
+    ASSERT_TRUE(
+        runUntil([&] { return QFileInfo::exists(settings) || !running.running(); }, 15000) &&
+        running.running())
+        << "no settings in the user's configuration folder";
+    const Outcome help = run(program(), {QStringLiteral("--help")}, env);
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(isHelp(help.out)) << help.out.constData();
     {
         XclipCopy xclip("captured after --help");
         EXPECT_TRUE(xclip.waitReleased(10000));
     }
-    EXPECT_EQ(TempDir::readAll(installed(QStringLiteral("bin/screen.TXT"))),
+    EXPECT_EQ(TempDir::readAll(home + QStringLiteral("/Documents/screen.TXT")),
               "captured after --help\r\n");
     EXPECT_TRUE(running.running());
+    EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("bin/CPTX3162.ini"))));
+    EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("bin/screen.TXT"))));
 }
 
 } // namespace

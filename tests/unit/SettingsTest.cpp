@@ -74,6 +74,39 @@ TEST_F(SettingsOnDisk, StartUpLoadInAFolderThatCannotBeWrittenKeepsDefaultsInMem
     EXPECT_EQ(files.log.filter(QStringLiteral("replace")).size(), 1);
 }
 
+// Settings kept apart from the program (installed, or in a folder the user cannot write): a
+// user with none of their own starts from the file beside the program, which is copied and
+// never changed; one that cannot be read there gives the defaults as before.
+TEST_F(SettingsOnDisk, AUserWithoutSettingsStartsFromThoseBesideTheProgram) {
+    TempDir program, user, captures;
+    const ProgramPaths apart =
+        ProgramPaths::fromReportedFolders(program.path(), user.path(), captures.path());
+    const QString beside = program.file(QStringLiteral("CPTX3162.ini"));
+    const QByteArray administrators = "/srv/shots/shot\r\n/srv/notes/log.TXT\r\n";
+    TempDir::write(beside, administrators);
+
+    Settings first(files, apart);
+    first.loadSettingsAtStartup();
+    EXPECT_EQ(first.bitmapBaseName, QStringLiteral("/srv/shots/shot"));
+    EXPECT_EQ(first.textCaptureFile, QStringLiteral("/srv/notes/log.TXT"));
+    EXPECT_EQ(TempDir::readAll(apart.settingsFile), administrators);
+    // The user's choices are the user's from now on.
+    first.bitmapBaseName = QStringLiteral("/home/me/mine");
+    first.saveSettings();
+    EXPECT_EQ(TempDir::readAll(beside), administrators);
+    Settings next(files, apart);
+    next.loadSettingsAtStartup();
+    EXPECT_EQ(next.bitmapBaseName, QStringLiteral("/home/me/mine"));
+
+    // Nothing readable beside the program: the defaults.
+    QFile::remove(apart.settingsFile);
+    TempDir::write(beside, "one line only\r\n");
+    Settings fresh(files, apart);
+    fresh.loadSettingsAtStartup();
+    EXPECT_EQ(fresh.bitmapBaseName, captures.path() + QStringLiteral("/screen"));
+    EXPECT_EQ(TempDir::readAll(beside), QByteArray("one line only\r\n"));
+}
+
 TEST_F(SettingsOnDisk, SaveReplacesTheFileAtomically) {
     TempDir::write(paths.settingsFile, "/old/base\r\n/old/text\r\n");
     ::chmod(QFile::encodeName(paths.settingsFile).constData(), 0640);
