@@ -9,9 +9,8 @@
 namespace host {
 namespace {
 
-// The largest picture decoded.
-constexpr int kMaxSide = 16384;
-constexpr qint64 kMaxPixels = 268435456;
+// The most memory a decoded picture may take: a 16,000 x 16,000 screenshot at 32 bits a
+// pixel (1,000 MB) fits, a header that claims more is refused before any pixel is allocated.
 constexpr int kAllocationLimitMb = 1100;
 
 // A buffer that notes when a reader asks for more than is left. The bitmap reader stops at
@@ -50,6 +49,26 @@ constexpr Candidate kCandidates[] = {
     {{"image/webp", "webp"}, "image/webp"},
 };
 
+// A picture with transparency as a viewer shows it: on white. The pixels are changed where
+// they are, so that a large one needs no second copy (but for one that must change its format
+// first); a null image when memory runs out.
+void compositeOnWhite(QImage& image) {
+    image.convertTo(QImage::Format_ARGB32);
+    if (image.isNull())
+        return;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int a = qAlpha(line[x]);
+            const auto over = [a](int c) {
+                return (c * a + 255 * (255 - a) + 127) / 255;
+            };
+            line[x] = qRgb(over(qRed(line[x])), over(qGreen(line[x])), over(qBlue(line[x])));
+        }
+    }
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+}
+
 } // namespace
 
 const std::vector<PictureKind>& readablePictureKinds() {
@@ -71,14 +90,18 @@ QImage decodePicture(const QByteArray& bytes, const char* format) {
     buffer.open(stopsSilently ? QIODevice::ReadOnly | QIODevice::Unbuffered : QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setAllocationLimit(kAllocationLimitMb);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() || size.width() > kMaxSide || size.height() > kMaxSide ||
-        qint64(size.width()) * size.height() > kMaxPixels)
+    QSize size = reader.size();
+    // A bitmap stored top row first says so with a negative height.
+    if (stopsSilently && size.height() < 0)
+        size.setHeight(-size.height());
+    if (!size.isValid() || size.isEmpty())
         return {};
     QImage image;
     try {
         if (!reader.read(&image) || image.isNull() || (stopsSilently && buffer.ranOut()))
             return {};
+        if (image.hasAlphaChannel())
+            compositeOnWhite(image);
     } catch (const std::bad_alloc&) {
         return {};
     }

@@ -15,9 +15,11 @@ struct PictureKind {
 };
 const std::vector<PictureKind>& readablePictureKinds();
 
-// Decodes a picture as its owner offered it. A null image when the bytes are no picture, are
-// cut short, or claim a size above the limits (checked on the header before any pixel is
-// allocated, so that a decompression bomb is refused, not obeyed). Safe on any thread.
+// Decodes a picture as its owner offered it; one with transparency comes composited on white,
+// as a viewer shows it. A null image when the bytes are no picture, are cut short, or claim a
+// size whose pixels would take more memory than a picture may (checked on the header before
+// any pixel is allocated, so that a decompression bomb is refused, not obeyed), or when memory
+// runs out. Safe on any thread.
 QImage decodePicture(const QByteArray& bytes, const char* format);
 
 } // namespace host
