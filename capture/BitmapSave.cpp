@@ -32,11 +32,9 @@ void BitmapSave::advanceCounter() {
 }
 
 TickStep BitmapSave::run() {
-    // The number is used up before anything is written, whatever happens next.
-    advanceCounter();
     // One picture at a time: the last one goes before the next is taken. A picture that
     // cannot be taken (not even for want of memory) deliberately ends the save, silently:
-    // a capture not taken, not the end of the program.
+    // a capture not taken, not the end of the program, and it uses no number.
     m_view.setPicture(QImage());
     try {
         m_view.setPicture(m_host.clipboard.picture());
@@ -45,6 +43,10 @@ TickStep BitmapSave::run() {
     } catch (const std::bad_alloc&) {
         return TickStep::Continue;
     }
+    // The number is used up before anything is written, whatever happens next (but for a
+    // picture that turns out too large to write, which writes nothing).
+    const QString before = m_settings.bitmapCounter;
+    advanceCounter();
 
     // Files of 0 or 1 byte count as absent; an existing file is replaced only on Yes.
     for (;;) {
@@ -74,6 +76,7 @@ TickStep BitmapSave::run() {
     } catch (const std::bad_alloc&) {
         // Not memory enough to write it out: a capture that cannot be taken, as above. The
         // file was not touched.
+        m_settings.bitmapCounter = before;
         return TickStep::Continue;
     }
     m_view.showSavedImageFile(file);

@@ -126,13 +126,12 @@ TEST_P(HostilePicture, HasItsOneOutcomeAndTheNextPictureIsSavedNormally) {
     const HostileCase& c = GetParam();
     saveBitmaps();
     XclipCopy copy(c.bytes(), QString::fromLatin1(c.target));
-    // The number is used up before the picture is taken, whatever comes of it.
-    ASSERT_TRUE(runUntil([&] { return settings->bitmapCounter == QStringLiteral("1"); }, 120000))
-        << "the program never took the picture up";
+    ASSERT_TRUE(copy.waitOwned());
     if (c.outcome == Outcome::Refused) {
-        runFor(300);
+        runFor(2000);
         EXPECT_FALSE(copy.released()) << "a picture not captured was emptied from the clipboard";
         EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("CPTX3162.ini")});
+        EXPECT_EQ(settings->bitmapCounter, QString()) << "a picture not captured used a number";
     } else {
         ASSERT_TRUE(copy.waitReleased(120000)) << "the saved picture was not emptied";
         EXPECT_EQ(entries(dir.path()),
@@ -141,10 +140,11 @@ TEST_P(HostilePicture, HasItsOneOutcomeAndTheNextPictureIsSavedNormally) {
         QFile::remove(bitmap(1));
     }
     EXPECT_TRUE(boxes.shown.isEmpty());
-    // Whatever happened, the number was used and the next picture is number 2.
+    // The next picture takes the next number: 1 after a picture not captured, 2 after one
+    // saved.
     const QImage next = sample(30, 20);
     ASSERT_TRUE(copiedPicture(next));
-    EXPECT_TRUE(bitmapFile(bitmap(2)) == next);
+    EXPECT_TRUE(bitmapFile(bitmap(c.outcome == Outcome::Refused ? 1 : 2)) == next);
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
 

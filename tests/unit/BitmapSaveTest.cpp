@@ -157,10 +157,10 @@ TEST_F(SaveBitmap, CancelEndsTheProgramAndTouchesNothing) {
     EXPECT_EQ(bmpFiles().size(), 1);
 }
 
-TEST_F(SaveBitmap, APictureThatCannotBeTakenWritesNothingButUsesItsNumber) {
+TEST_F(SaveBitmap, APictureThatCannotBeTakenWritesNothingAndUsesNoNumber) {
     clipboard.failing = {QStringLiteral("picture")};
     EXPECT_EQ(save.run(), TickStep::Continue);
-    EXPECT_EQ(settings.bitmapCounter, QStringLiteral("1"));
+    EXPECT_EQ(settings.bitmapCounter, QString());
     EXPECT_TRUE(bmpFiles().isEmpty());
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
@@ -176,7 +176,7 @@ TEST_F(SaveBitmap, APictureThatCannotBeWrittenForWantOfMemoryIsACaptureNotTaken)
     EXPECT_EQ(TempDir::readAll(numbered(1)), QByteArray("an earlier capture"));
     EXPECT_EQ(boxes.shown.size(), 1) << "only the overwrite question";
     EXPECT_TRUE(view.text5.isEmpty());
-    EXPECT_EQ(settings.bitmapCounter, QStringLiteral("1"));
+    EXPECT_EQ(settings.bitmapCounter, QString()) << "a picture not captured used a number";
 }
 
 TEST_F(SaveBitmap, AFailedSaveAsksAfterRestoringTheWindow) {
