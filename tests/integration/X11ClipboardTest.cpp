@@ -327,8 +327,6 @@ TEST_F(X11ClipboardTest, PicturesTooLargeOrBrokenAreRefused) {
     const Case cases[] = {
         {"header claiming 100000 x 100000", pngHeader(100000, 100000)},
         {"header claiming 0 x 10", pngHeader(0, 10)},
-        {"one pixel wider than the limit", encoded(sample(16385, 1), "PNG")},
-        {"one pixel taller than the limit", encoded(sample(1, 16385), "PNG")},
         {"not a picture", "this is not a PNG file at all"},
         {"cut off after the header", encoded(sample(40, 40), "PNG").left(40)},
     };
@@ -342,12 +340,17 @@ TEST_F(X11ClipboardTest, PicturesTooLargeOrBrokenAreRefused) {
     }
 }
 
-TEST_F(X11ClipboardTest, PictureAtTheSizeLimitIsDecoded) {
-    const QImage source = sample(16384, 2);
-    XclipCopy copy(encoded(source, "PNG"), QStringLiteral("image/png"));
-    ASSERT_TRUE(nextCopy());
-    const QImage received = clipboard->picture();
-    EXPECT_TRUE(samePixels(received, source));
+// Only the memory its pixels take limits a picture, not its sides.
+TEST_F(X11ClipboardTest, APictureOfAnySidesIsDecoded) {
+    for (const QSize size : {QSize(16385, 1), QSize(1, 16385), QSize(40000, 2)}) {
+        SCOPED_TRACE(size.width());
+        const QImage source = sample(size.width(), size.height());
+        XclipCopy copy(encoded(source, "PNG"), QStringLiteral("image/png"));
+        ASSERT_TRUE(nextCopy());
+        const QImage received = clipboard->picture();
+        EXPECT_TRUE(samePixels(received, source));
+        clipboard->release();
+    }
 }
 
 TEST_F(X11ClipboardTest, PreferredTargetIsRead) {
