@@ -247,6 +247,11 @@ private:
             env.insert(QString::fromLatin1(name), empty);
         }
         env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+        // A desktop session has a session bus of its own; none is started here, and without
+        // an address the bus library would start one through dbus-launch on this start's X
+        // server, which the start's end then takes away in the middle: no part of this test.
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=") + m_folder + QStringLiteral("/no-session-bus"));
         // The C library's own fatal messages (heap checks) go to standard error, not to
         // the terminal.
         env.insert(QStringLiteral("LIBC_FATAL_STDERR_"), QStringLiteral("1"));
