@@ -16,10 +16,14 @@ QString Settings::defaultTextCaptureFile() const {
 }
 
 void Settings::readSettings() {
+    readFrom(m_paths.settingsFile, bitmapBaseName, textCaptureFile);
+}
+
+void Settings::readFrom(const QString& path, QString& base, QString& text) const {
     settings_file::Reader reader;
-    reader.open(m_files, m_paths.settingsFile);
-    bitmapBaseName = reader.readValue();
-    textCaptureFile = reader.readValue();
+    reader.open(m_files, path);
+    base = reader.readValue();
+    text = reader.readValue();
     reader.close();
 }
 
@@ -61,11 +65,7 @@ bool Settings::startFromTheProgramsSettings() {
         return false;
     QString base, text;
     try {
-        settings_file::Reader reader;
-        reader.open(m_files, beside);
-        base = reader.readValue();
-        text = reader.readValue();
-        reader.close();
+        readFrom(beside, base, text);
     } catch (const host::HostError&) {
         return false;
     }

@@ -44,6 +44,9 @@ public:
     void resetSettings();
 
 private:
+    // Line 1 of the settings file at `path` into `base`, line 2 into `text`, each as it is
+    // read. Raises the host's error.
+    void readFrom(const QString& path, QString& base, QString& text) const;
     // The settings beside the program made the user's; false when there are none to read.
     bool startFromTheProgramsSettings();
 

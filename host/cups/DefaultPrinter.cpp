@@ -48,14 +48,17 @@ std::optional<DefaultPrinter> defaultPrinter(QString& why) {
             httpClose(http);
         return std::nullopt;
     }
-    DefaultPrinter printer{QString::fromUtf8(dest->name), paperOf(option(*dest, "media-default")),
-                           QString()};
-    if (option(*dest, "printer-is-accepting-jobs") == QLatin1String("false"))
-        printer.cannotPrint = QStringLiteral("printer %1 takes no jobs").arg(printer.name);
-    else if (option(*dest, "printer-state") == QLatin1String("5"))
-        printer.cannotPrint = QStringLiteral("printer %1 is stopped").arg(printer.name);
+    const DefaultPrinter printer{QString::fromUtf8(dest->name),
+                                 paperOf(option(*dest, "media-default"))};
+    const bool takesJobs = option(*dest, "printer-is-accepting-jobs") != QLatin1String("false");
+    const bool stopped = option(*dest, "printer-state") == QLatin1String("5");
     cupsFreeDests(1, dest);
-    return printer;
+    if (takesJobs && !stopped)
+        return printer;
+    why = (takesJobs ? QStringLiteral("printer %1 is stopped")
+                     : QStringLiteral("printer %1 takes no jobs"))
+              .arg(printer.name);
+    return std::nullopt;
 }
 
 QString printPdf(const QString& printer, const QByteArray& pdf, const QString& title) {

@@ -14,11 +14,10 @@ namespace host::cups {
 struct DefaultPrinter {
     QString name;
     QPageSize paper; // the printer's default paper
-    // Why it cannot take a page now, empty when it can.
-    QString cannotPrint;
 };
 
-// The default printer, or why there is none in `why` (no default printer, no spooler).
+// The default printer when it can take a page now; otherwise none, and why not in `why` (no
+// default printer, no spooler, one that takes no jobs or is stopped).
 std::optional<DefaultPrinter> defaultPrinter(QString& why);
 
 // Sends `pdf` (one page) to the printer named as a job titled `title`; empty once the spooler

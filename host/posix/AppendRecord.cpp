@@ -364,7 +364,7 @@ bool AppendRecord::applyLeftover() {
     const char* path = r ? r->note.path.constData() : nullptr;
     if (r && ::stat(path, &st) == 0 && sameFile(st, path, r->note) && st.st_size > r->note.before &&
         st.st_size < r->note.after) {
-        const Finding waiting{.kind = Finding::Kind::Waiting,
+        const Finding waiting{.kind = Finding::Kind::WaitingPiece,
                               .path = r->note.path,
                               .offset = r->note.before,
                               .length = std::int64_t(st.st_size) - r->note.before,
@@ -389,10 +389,8 @@ bool AppendRecord::applyLeftover() {
                     if (!done)
                         m_finding = waiting;
                 } else {
-                    m_finding = Finding{.kind = Finding::Kind::Unproven,
-                                        .path = r->note.path,
-                                        .offset = r->note.before,
-                                        .length = std::int64_t(st.st_size) - r->note.before};
+                    m_finding = waiting;
+                    m_finding->kind = Finding::Kind::UnprovenPiece;
                 }
             }
             ::close(file);
@@ -416,7 +414,7 @@ bool AppendRecord::applyLeftover() {
 }
 
 bool AppendRecord::holdsBack(const struct stat& file) const {
-    return m_finding && m_finding->kind == Finding::Kind::Waiting &&
+    return m_finding && m_finding->kind == Finding::Kind::WaitingPiece &&
            m_finding->device == std::uint64_t(file.st_dev) &&
            m_finding->inode == std::uint64_t(file.st_ino);
 }

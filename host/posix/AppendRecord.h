@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/Files.h"
 #include "host/posix/DiskSync.h"
 
 #include <QByteArray>
@@ -63,22 +64,14 @@ public:
         std::int64_t after = 0;
         QByteArray path;
     };
-    // What applying a record found at the start left for the user to know.
+    // What applying a record found at the start left for the user to know: a piece it could
+    // not show to be its own (the record removed), its own torn piece that cannot be cut off
+    // now (the record kept for a later try, nothing appended to that file meanwhile), or what
+    // stands at the record's place is no record of this program's (left as it is, appends
+    // unguarded while it is there).
     struct Finding {
-        enum class Kind {
-            // A piece past the end of the completed captures that the record could not show
-            // to be its own: left where it is, and the record removed.
-            Unproven,
-            // The record's own torn piece, which cannot be cut off now (the file cannot be
-            // written, or another run appends to it): the record is kept for a later try, and
-            // nothing may be appended to that file meanwhile.
-            Waiting,
-            // What is at the record's place is not a record this program wrote (a folder, a
-            // link, a file of another user's or that others may write): left as it is, and
-            // appends go on unguarded while it is there.
-            NotARecord,
-        };
-        Kind kind = Kind::Unproven;
+        using Kind = AppendGuardFinding::Kind;
+        Kind kind = Kind::UnprovenPiece;
         QByteArray path; // the file appended to; for NotARecord, the record's place
         std::int64_t offset = 0;
         std::int64_t length = 0;
@@ -110,7 +103,7 @@ public:
     // The append is complete and on the disk, or taken back: the note is struck out.
     void end();
     // Applies a record left by an earlier append and removes it. false when it cannot be
-    // applied now (Finding::Kind::Waiting or NotARecord): it stays for a later try.
+    // applied now (a WaitingPiece or NotARecord finding): it stays for a later try.
     bool applyLeftover();
     // Whether `file` (as fstat sees it) holds a torn piece that waits to be cut off.
     bool holdsBack(const struct stat& file) const;

@@ -297,11 +297,7 @@ std::optional<AppendGuardFinding> PosixFiles::appendGuardFinding() const {
     if (!m_record || !m_record->finding())
         return std::nullopt;
     const AppendRecord::Finding& f = *m_record->finding();
-    using Kind = AppendGuardFinding::Kind;
-    const Kind kind = f.kind == AppendRecord::Finding::Kind::Unproven  ? Kind::UnprovenPiece
-                      : f.kind == AppendRecord::Finding::Kind::Waiting ? Kind::WaitingPiece
-                                                                       : Kind::NotARecord;
-    return AppendGuardFinding{kind, pathFromBytes(f.path), f.offset, f.length};
+    return AppendGuardFinding{f.kind, pathFromBytes(f.path), f.offset, f.length};
 }
 
 void PosixFiles::clearLeftoverOf(const QString& path) {

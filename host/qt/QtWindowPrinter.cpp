@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -96,8 +95,8 @@ QString QtWindowPrinter::talk(std::function<QString()> work) {
 QString QtWindowPrinter::cannotPrint() {
     return talk([] {
         QString why;
-        const std::optional<cups::DefaultPrinter> printer = cups::defaultPrinter(why);
-        return printer ? printer->cannotPrint : why;
+        cups::defaultPrinter(why);
+        return why;
     });
 }
 
@@ -110,8 +109,6 @@ QString QtWindowPrinter::printWindow(QWidget& window) {
         const std::optional<cups::DefaultPrinter> printer = cups::defaultPrinter(why);
         if (!printer)
             return why;
-        if (!printer->cannotPrint.isEmpty())
-            return printer->cannotPrint;
         const QByteArray pdf = pageOf(image, printer->paper, title);
         if (pdf.isEmpty())
             return QStringLiteral("the page could not be drawn");

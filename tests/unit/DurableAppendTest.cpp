@@ -599,27 +599,31 @@ QString asOrdinaryUser(const std::function<QString()>& steps) {
     return QString::fromUtf8(wrong);
 }
 
-// A folder of the ordinary user's in a test folder.
+// A folder of the ordinary user's in a test folder, with its text file and the record.
 struct NobodysFolder {
     TempDir dir;
     QString folder = dir.file(QStringLiteral("settings"));
+    QString file = folder + QStringLiteral("/screen.TXT");
+    QString record = folder + QLatin1Char('/') + host::AppendRecord::fileName;
+    QByteArray torn = "a capture cut sh";
     NobodysFolder() {
         EXPECT_TRUE(QDir().mkdir(folder));
         EXPECT_EQ(::chmod(native(dir.path()).constData(), 0755), 0);
         EXPECT_EQ(::chown(native(folder).constData(), 65534, 65534), 0);
     }
-};
 
-// "old\r\n" in `file`, then an append of 26 bytes noted in `record` and killed after `torn`.
-bool killedAppend(const QString& file, const QString& record, const QByteArray& torn) {
-    TempDir::write(file, "old\r\n");
-    host::AppendRecord killed(native(record), {});
-    if (!killed.begin(native(file), statOf(file), 26) ||
-        !killed.aboutToWrite(torn.constData(), torn.size()))
-        return false;
-    QFile f(file);
-    return f.open(QIODevice::Append) && f.write(torn) == torn.size();
-}
+    // "old\r\n" in the file, then an append of 26 bytes noted in the record and killed after
+    // `torn`; run as the ordinary user.
+    bool killedAppend() const {
+        TempDir::write(file, "old\r\n");
+        host::AppendRecord killed(native(record), {});
+        if (!killed.begin(native(file), statOf(file), 26) ||
+            !killed.aboutToWrite(torn.constData(), torn.size()))
+            return false;
+        QFile f(file);
+        return f.open(QIODevice::Append) && f.write(torn) == torn.size();
+    }
+};
 
 // The settings folder made read-only after a kill: the torn piece is cut off, and the record,
 // which cannot be removed, is struck out where it is, so that the next start does not take
@@ -629,11 +633,8 @@ TEST(AppendRecord, ARecordThatCannotBeRemovedIsStruckOutOnceApplied) {
         GTEST_SKIP() << "needs root, to be another user";
     NobodysFolder nobody;
     const QString wrong = asOrdinaryUser([&] {
-        const QString& folder = nobody.folder;
-        const QString file = folder + QStringLiteral("/screen.TXT");
-        const QString record = folder + QLatin1Char('/') + host::AppendRecord::fileName;
-        const QByteArray torn = "a capture cut sh";
-        if (!killedAppend(file, record, torn))
+        const auto& [dir, folder, file, record, torn] = nobody;
+        if (!nobody.killedAppend())
             return QStringLiteral("no note");
         ::chmod(native(folder).constData(), 0555);
         {
@@ -663,11 +664,8 @@ TEST(AppendRecord, ATornPieceInAFileMadeReadOnlyWaitsUntilItCanBeWritten) {
         GTEST_SKIP() << "needs root, to be another user";
     NobodysFolder nobody;
     const QString wrong = asOrdinaryUser([&] {
-        const QString& folder = nobody.folder;
-        const QString file = folder + QStringLiteral("/screen.TXT");
-        const QString record = folder + QLatin1Char('/') + host::AppendRecord::fileName;
-        const QByteArray torn = "a capture cut sh";
-        if (!killedAppend(file, record, torn))
+        const auto& [dir, folder, file, record, torn] = nobody;
+        if (!nobody.killedAppend())
             return QStringLiteral("no note");
         ::chmod(native(file).constData(), 0400);
         host::PosixFiles files;
