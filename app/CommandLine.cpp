@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 
-#include "app/shared/Identity.h"
+#include "core/Identity.h"
 
 namespace command_line {
 

@@ -3,9 +3,9 @@
 #include "app/MenuItemAccessible.h"
 #include "app/ProgramIcon.h"
 #include "app/StatusBox.h"
-#include "app/shared/DesignFont.h"
-#include "app/shared/Twips.h"
 #include "app/startfrm.h"
+#include "core/DesignFont.h"
+#include "core/Twips.h"
 #include "info/ProductInfo.h"
 
 #include <QGroupBox>

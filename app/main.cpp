@@ -1,8 +1,8 @@
 #include "app/CommandLine.h"
 #include "app/ProgramIcon.h"
-#include "app/shared/Identity.h"
-#include "app/shared/Settings.h"
 #include "app/startfrm.h"
+#include "core/Identity.h"
+#include "core/Settings.h"
 #include "host/qt/QtHost.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "capture/BitmapSave.h"
 
-#include "app/shared/BitmapGroup.h"
-#include "app/shared/Identity.h"
-#include "app/shared/Settings.h"
 #include "capture/CaptureView.h"
 #include "capture/FailureQuestion.h"
+#include "core/BitmapGroup.h"
+#include "core/Identity.h"
+#include "core/Settings.h"
 #include "host/Host.h"
 #include "host/HostError.h"
 

@@ -1,7 +1,7 @@
 #include "capture/FailureQuestion.h"
 
-#include "app/shared/Identity.h"
 #include "capture/CaptureView.h"
+#include "core/Identity.h"
 #include "host/Host.h"
 
 void askToRetry(host::Host& host, CaptureView& view, const QString& question) {

@@ -1,12 +1,12 @@
 #include "capture/TextCapture.h"
 
-#include "app/shared/Settings.h"
 #include "capture/CaptureHistory.h"
 #include "capture/CaptureView.h"
 #include "capture/FailureQuestion.h"
 #include "capture/PollTimer.h"
 #include "capture/RememberedText.h"
 #include "capture/TextIntake.h"
+#include "core/Settings.h"
 #include "host/Host.h"
 #include "host/HostError.h"
 

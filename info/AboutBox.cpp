@@ -1,9 +1,9 @@
 #include "info/AboutBox.h"
 
-#include "app/shared/Centring.h"
-#include "app/shared/DesignFont.h"
-#include "app/shared/Identity.h"
-#include "app/shared/Twips.h"
+#include "core/Centring.h"
+#include "core/DesignFont.h"
+#include "core/Identity.h"
+#include "core/Twips.h"
 #include "info/ApplicationIcon.h"
 #include "info/ProductInfo.h"
 

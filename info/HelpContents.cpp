@@ -1,6 +1,6 @@
 #include "info/HelpContents.h"
 
-#include "app/shared/Settings.h"
+#include "core/Settings.h"
 #include "host/CommonDialog.h"
 
 namespace info {

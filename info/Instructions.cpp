@@ -1,6 +1,6 @@
 #include "info/Instructions.h"
 
-#include "app/shared/Identity.h"
+#include "core/Identity.h"
 #include "host/MessageBox.h"
 
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "utilities/BitmapNameRules.h"
 
-#include "app/shared/BitmapGroup.h"
-#include "app/shared/NameCharacters.h"
+#include "core/BitmapGroup.h"
+#include "core/NameCharacters.h"
 
 namespace bitmap_name {
 

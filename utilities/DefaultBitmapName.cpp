@@ -1,7 +1,7 @@
 #include "utilities/DefaultBitmapName.h"
 
-#include "app/shared/Identity.h"
-#include "app/shared/Settings.h"
+#include "core/Identity.h"
+#include "core/Settings.h"
 #include "host/CommonDialog.h"
 #include "host/Host.h"
 #include "host/HostError.h"

@@ -1,7 +1,7 @@
 #include "utilities/DefaultTextFile.h"
 
-#include "app/shared/Settings.h"
-#include "app/shared/SettingsFile.h"
+#include "core/Settings.h"
+#include "core/SettingsFile.h"
 #include "host/CommonDialog.h"
 #include "host/Host.h"
 #include "host/HostError.h"

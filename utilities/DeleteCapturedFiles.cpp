@@ -1,8 +1,8 @@
 #include "utilities/DeleteCapturedFiles.h"
 
-#include "app/shared/BitmapGroup.h"
-#include "app/shared/Identity.h"
-#include "app/shared/Settings.h"
+#include "core/BitmapGroup.h"
+#include "core/Identity.h"
+#include "core/Settings.h"
 #include "host/CommonDialog.h"
 #include "host/Host.h"
 #include "host/HostError.h"

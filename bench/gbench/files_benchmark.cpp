@@ -2,7 +2,7 @@
 // append (PosixFiles), alone and as many small captures beside written and synced floors,
 // the .BMP save of a picture (BmpPictureFiles through PosixFiles) and the settings read at
 // start-up (Settings::readSettings).
-#include "app/shared/Settings.h"
+#include "core/Settings.h"
 #include "host/BmpPictureFiles.h"
 #include "host/posix/PosixFiles.h"
 

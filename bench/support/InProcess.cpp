@@ -1,6 +1,6 @@
 #include "bench/support/InProcess.h"
 
-#include "app/shared/Identity.h"
+#include "core/Identity.h"
 #include "tests/kit/ProgramRun.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/shared/Settings.h"
 #include "app/startfrm.h"
+#include "core/Settings.h"
 #include "host/qt/QtHost.h"
 
 // The program's own parts in this process, as main() wires them: the Qt host (X11 clipboard,

@@ -2,7 +2,7 @@
 // told them, put another way: a dot and three characters at the end come off; a name whose
 // last character is a digit is refused for it; otherwise the part after the last folder
 // separator may have six characters at most (a name without a separator, seven).
-#include "app/shared/BitmapGroup.h"
+#include "core/BitmapGroup.h"
 #include "utilities/BitmapNameRules.h"
 
 #include <QByteArray>

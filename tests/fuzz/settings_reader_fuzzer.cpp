@@ -1,7 +1,7 @@
 // The settings reader over any bytes: every read either gives a value and moves on, or says
 // that no value is left; nothing else happens, whatever the file holds. And any two values
 // written by the settings writer read back exactly as they were, whatever bytes they name.
-#include "app/shared/SettingsFile.h"
+#include "core/SettingsFile.h"
 #include "host/HostError.h"
 #include "host/PathBytes.h"
 

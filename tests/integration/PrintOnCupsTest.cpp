@@ -2,9 +2,9 @@
 // prints through Qt's print support on the default printer, a cups-pdf queue that the test
 // command sets up and names in CAPTORIX_TEST_PRINTER; each job lands as a PDF file in
 // CAPTORIX_TEST_PDF_DIR. xclip is the outside program that copies; poppler reads the pages.
-#include "app/shared/Settings.h"
 #include "app/startfrm.h"
 #include "capture/Form2.h"
+#include "core/Settings.h"
 #include "host/qt/QtWindowPrinter.h"
 #include "host/x11/X11Clipboard.h"
 #include "tests/kit/PictureMaker.h"

@@ -1,6 +1,6 @@
 // Leaves pictures of the windows as a person sees them on the test display, for looking at.
-#include "app/shared/Settings.h"
 #include "app/startfrm.h"
+#include "core/Settings.h"
 #include "tests/support/ScriptedHost.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // The program's windows under a real window manager (openbox, started for these tests when
 // the display has none): the frames they ask for, where they stand, and pictures of them
 // with their frames as a person sees them. Run at scale 1 and, with --scale=2, at scale 2.
-#include "app/shared/Settings.h"
 #include "app/startfrm.h"
+#include "core/Settings.h"
 #include "host/qt/QtHelpViewer.h"
 #include "host/qt/QtMessageBox.h"
 #include "info/AboutBox.h"

@@ -7,7 +7,7 @@
 #include "tests/reliability/Surroundings.h"
 #include "tests/support/MainWindowOnX11.h"
 
-#include "app/shared/SettingsFile.h"
+#include "core/SettingsFile.h"
 #include "tests/support/FileSizeLimit.h"
 
 #include <QDir>

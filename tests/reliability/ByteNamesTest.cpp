@@ -1,8 +1,8 @@
 // Names that are not UTF-8, as a file system may hold them: a program folder named so holds
 // the program's settings, captures and help; a settings value naming such a file is used,
 // and written back, byte for byte.
-#include "app/shared/ProgramPaths.h"
-#include "app/shared/Settings.h"
+#include "core/ProgramPaths.h"
+#include "core/Settings.h"
 #include "host/HelpViewer.h"
 #include "host/PathBytes.h"
 #include "host/posix/PosixFiles.h"

@@ -4,7 +4,7 @@
 // user's alone while an old file keeps its mode.
 #include "tests/reliability/Reliability.h"
 
-#include "app/shared/Settings.h"
+#include "core/Settings.h"
 #include "host/BmpPictureFiles.h"
 #include "host/HostError.h"
 #include "host/posix/PosixFiles.h"

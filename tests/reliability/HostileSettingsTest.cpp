@@ -5,8 +5,8 @@
 #include "tests/reliability/HostileSettings.h"
 #include "tests/reliability/Reliability.h"
 
-#include "app/shared/Settings.h"
-#include "app/shared/SettingsFile.h"
+#include "core/Settings.h"
+#include "core/SettingsFile.h"
 #include "host/PathBytes.h"
 #include "host/posix/PosixFiles.h"
 #include "tests/support/TempDir.h"

@@ -8,8 +8,8 @@
 #include "tests/reliability/Reliability.h"
 #include "tests/reliability/SaveLoopValues.h"
 
-#include "app/shared/Settings.h"
-#include "app/shared/SettingsFile.h"
+#include "core/Settings.h"
+#include "core/SettingsFile.h"
 #include "host/BmpPictureFiles.h"
 #include "host/posix/PosixFiles.h"
 #include "tests/support/TempDir.h"

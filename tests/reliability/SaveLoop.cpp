@@ -6,7 +6,7 @@
 // the kill came in the middle of a save.
 #include "tests/reliability/SaveLoopValues.h"
 
-#include "app/shared/Settings.h"
+#include "core/Settings.h"
 #include "host/BmpPictureFiles.h"
 #include "host/posix/PosixFiles.h"
 

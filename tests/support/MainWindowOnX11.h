@@ -3,8 +3,8 @@
 // The real main window on the real X11 clipboard with real files in a temporary program
 // folder; only the questions and dialogs are scripted (and the printer, unless a test
 // brings one). Copies are made like another program's.
-#include "app/shared/Settings.h"
 #include "app/startfrm.h"
+#include "core/Settings.h"
 #include "host/x11/X11Clipboard.h"
 #include "tests/kit/PictureMaker.h"
 #include "tests/kit/Xclip.h"

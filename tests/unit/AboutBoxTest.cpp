@@ -1,7 +1,7 @@
 // The about box as designed: where every member stands, how it looks, what it says, and
 // how it opens, comes forward and closes.
 #include "info/AboutBox.h"
-#include "app/shared/Centring.h"
+#include "core/Centring.h"
 #include "info/AboutBoxHost.h"
 #include "info/ProductInfo.h"
 

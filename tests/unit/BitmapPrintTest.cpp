@@ -1,5 +1,4 @@
 #include "capture/BitmapPrint.h"
-#include "app/shared/Settings.h"
 #include "capture/BitmapSave.h"
 #include "capture/CaptureEngine.h"
 #include "capture/ClipboardWatcher.h"
@@ -7,6 +6,7 @@
 #include "capture/PollTimer.h"
 #include "capture/RememberedText.h"
 #include "capture/TextCapture.h"
+#include "core/Settings.h"
 #include "tests/support/FakeView.h"
 #include "tests/support/ScriptedHost.h"
 

@@ -1,5 +1,5 @@
 #include "capture/BitmapSave.h"
-#include "app/shared/Settings.h"
+#include "core/Settings.h"
 #include "host/CommonDialog.h"
 #include "tests/support/FakeView.h"
 #include "tests/support/FileSizeLimit.h"

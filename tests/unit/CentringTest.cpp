@@ -1,6 +1,6 @@
 // The two centring formulas: the main window's, in pixels with the half twip passed on, and
 // the about box's, in twips with the remainder of the halving dropped.
-#include "app/shared/Centring.h"
+#include "core/Centring.h"
 
 #include <gtest/gtest.h>
 

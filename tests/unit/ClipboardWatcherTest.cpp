@@ -2,7 +2,6 @@
 // or while a tick runs, and with no wake-ups while nothing owns the clipboard. What a tick
 // runs: its steps in order for each option and content, past the clipboard's failures.
 #include "capture/ClipboardWatcher.h"
-#include "app/shared/Settings.h"
 #include "capture/BitmapPrint.h"
 #include "capture/BitmapSave.h"
 #include "capture/CaptureEngine.h"
@@ -11,6 +10,7 @@
 #include "capture/PollTimer.h"
 #include "capture/RememberedText.h"
 #include "capture/TextCapture.h"
+#include "core/Settings.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/FakeView.h"
 #include "tests/support/ScriptedHost.h"

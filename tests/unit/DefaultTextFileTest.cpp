@@ -1,5 +1,5 @@
 #include "utilities/DefaultTextFile.h"
-#include "app/shared/Settings.h"
+#include "core/Settings.h"
 #include "host/CommonDialog.h"
 #include "tests/support/ScriptedHost.h"
 #include "tests/support/TempDir.h"

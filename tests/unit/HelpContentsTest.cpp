@@ -1,6 +1,6 @@
 // The help request of "&Contents" and F1.
 #include "info/HelpContents.h"
-#include "app/shared/Settings.h"
+#include "core/Settings.h"
 #include "host/CommonDialog.h"
 #include "tests/support/ScriptedHost.h"
 

@@ -1,5 +1,5 @@
-#include "app/shared/Settings.h"
 #include "app/startfrm.h"
+#include "core/Settings.h"
 #include "host/PathBytes.h"
 #include "host/posix/AppendRecord.h"
 #include "tests/support/ScriptedHost.h"

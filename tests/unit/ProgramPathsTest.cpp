@@ -1,5 +1,5 @@
 // The program's paths: its folder as reported, the settings and help files derived from it.
-#include "app/shared/ProgramPaths.h"
+#include "core/ProgramPaths.h"
 #include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>

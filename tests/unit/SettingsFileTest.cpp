@@ -1,6 +1,6 @@
 // The settings file's form: values read free-form, written plainly where they can be and read
 // back exactly whatever they hold.
-#include "app/shared/SettingsFile.h"
+#include "core/SettingsFile.h"
 #include "host/HostError.h"
 #include "tests/support/QtPrinters.h"
 

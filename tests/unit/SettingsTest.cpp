@@ -1,5 +1,5 @@
-#include "app/shared/Settings.h"
-#include "app/shared/ProgramPaths.h"
+#include "core/Settings.h"
+#include "core/ProgramPaths.h"
 #include "host/HostError.h"
 #include "host/posix/PosixFiles.h"
 #include "tests/fakes/FailingFiles.h"

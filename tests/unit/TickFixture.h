@@ -4,12 +4,12 @@
 // dialogs; the bitmap steps are only recorded in the clipboard's log ("save", "print"): the
 // save captures (or ends as saveResult says), the print prints a picture (or refuses it as
 // printResult says), and the tick empties the clipboard of it as of any capture.
-#include "app/shared/Settings.h"
 #include "capture/CaptureView.h"
 #include "capture/ClipboardWatcher.h"
 #include "capture/PollTimer.h"
 #include "capture/RememberedText.h"
 #include "capture/TextCapture.h"
+#include "core/Settings.h"
 #include "tests/support/FakeView.h"
 #include "tests/support/ScriptedHost.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shared/Twips.h"
+#include "core/Twips.h"
 
 #include <QPoint>
 #include <QSize>

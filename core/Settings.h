@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shared/ProgramPaths.h"
+#include "core/ProgramPaths.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "app/shared/SettingsFile.h"
+#include "core/SettingsFile.h"
 
 #include "host/Files.h"
 #include "host/HostError.h"

@@ -1,4 +1,4 @@
-#include "app/shared/DesignFont.h"
+#include "core/DesignFont.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "app/shared/BitmapGroup.h"
+#include "core/BitmapGroup.h"
 
-#include "app/shared/NameCharacters.h"
+#include "core/NameCharacters.h"
 
 namespace bitmap_group {
 

@@ -1,4 +1,4 @@
-#include "app/shared/NameCharacters.h"
+#include "core/NameCharacters.h"
 
 namespace name_characters {
 

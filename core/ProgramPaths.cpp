@@ -1,6 +1,6 @@
-#include "app/shared/ProgramPaths.h"
+#include "core/ProgramPaths.h"
 
-#include "app/shared/Identity.h"
+#include "core/Identity.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
-#include "app/shared/Settings.h"
+#include "core/Settings.h"
 
-#include "app/shared/SettingsFile.h"
+#include "core/SettingsFile.h"
 #include "host/Files.h"
 #include "host/HostError.h"
 
