@@ -67,7 +67,10 @@ enum Name : int {
     kProperty0,
 };
 // Each request goes into the next of these properties of our window, so that the late
-// answer to a request given up on lands where nobody reads.
+// answer to a request given up on lands where nobody reads. An owner still sending a
+// transfer in pieces that was given up on writes its next piece into its property whenever
+// that is deleted, so a window such a transfer went to is replaced by a new one: see
+// Session::spoil.
 constexpr int kPropertyCount = 8;
 constexpr int kFixedNames = kProperty0 + kPropertyCount;
 
@@ -158,10 +161,15 @@ private:
 
 struct SelectionReader::Session {
     xcb_connection_t* connection = nullptr;
+    xcb_window_t root = XCB_NONE;
     xcb_window_t window = XCB_NONE;
     // The window the text asked for ahead of its turn is received on: events on one window
     // cannot be taken by an owner for the other's transfer.
     xcb_window_t aheadWindow = XCB_NONE;
+    // A request given up on may still be answered on its window, and a transfer in pieces
+    // given up on goes on there whenever its property is deleted: such a window is replaced
+    // before it is asked on again.
+    bool spoilt = false;
     std::array<xcb_atom_t, kFixedNames> atoms{};
     std::array<xcb_atom_t, 5> textTargets{};
     std::vector<std::pair<xcb_atom_t, const PictureKind*>> pictureTargets;
@@ -566,6 +574,32 @@ struct SelectionReader::Session {
         return ahead;
     }
 
+    // Makes a window that our requests are answered on (input-only, told when a property of
+    // it changes) as `w`; the request's cookie, for checking that it was made.
+    xcb_void_cookie_t makeWindow(xcb_window_t& w) {
+        w = xcb_generate_id(connection);
+        const uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        return xcb_create_window_checked(connection, XCB_COPY_FROM_PARENT, w, root, 0, 0, 1, 1, 0,
+                                         XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                                         XCB_CW_EVENT_MASK, &eventMask);
+    }
+
+    // Replaces the windows a request given up on went to. An owner that goes on with its
+    // transfer then writes to a window that is gone (the server refuses it), never into the
+    // answer to a later request; nor does a late answer land there. What the old windows
+    // still had is gone with them.
+    void renewSpoiltWindows() {
+        if (!spoilt || broken())
+            return;
+        spoilt = false;
+        for (xcb_window_t* w : {&window, &aheadWindow}) {
+            xcb_destroy_window(connection, *w);
+            // Where even a window of 1 x 1 cannot be made, the reads that follow time out.
+            xcb_discard_reply(connection, makeWindow(*w).sequence);
+        }
+        xcb_flush(connection);
+    }
+
     // Drops the requests sent ahead and what came for them.
     void forgetAhead() {
         for (const Event& event : early) {
@@ -648,8 +682,13 @@ struct SelectionReader::Session {
             read();
             return true;
         } catch (const Interrupted& interrupted) {
-            if (interrupted.why == Stop::Refused || interrupted.why == Stop::TooLarge)
+            if (interrupted.why == Stop::Refused)
                 return false;
+            if (interrupted.why == Stop::TooLarge) {
+                // Its owner may be sending the rest still.
+                spoilt = true;
+                return false;
+            }
             throw;
         }
     }
@@ -663,7 +702,14 @@ struct SelectionReader::Session {
     void read(Owner owner, ClipboardCopy& copy) {
         struct Forget {
             Session& s;
-            ~Forget() { s.forgetAhead(); }
+            // Every request asked in a read is answered in full before the read ends,
+            // unless the read is cut short.
+            ~Forget() {
+                if (std::uncaught_exceptions() > 0)
+                    s.spoilt = true;
+                s.forgetAhead();
+                s.renewSpoiltWindows();
+            }
         } forget{*this};
         const std::vector<Request> sent =
             owner.time != 0 ? sendAhead(owner, atoms[kTargets], atoms[kUtf8String])
@@ -847,16 +893,9 @@ std::unique_ptr<SelectionReader::Session> SelectionReader::Session::open() {
     // for telling a program's new copy from an old owner putting an entry back.
     const uint32_t rootMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection, screen.data->root, XCB_CW_EVENT_MASK, &rootMask);
-    const uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    const auto createWindow = [&](xcb_window_t id) {
-        return xcb_create_window_checked(connection, XCB_COPY_FROM_PARENT, id, screen.data->root, 0,
-                                         0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                                         XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &eventMask);
-    };
-    const xcb_window_t window = xcb_generate_id(connection);
-    const xcb_window_t aheadWindow = xcb_generate_id(connection);
-    const xcb_void_cookie_t created = createWindow(window);
-    const xcb_void_cookie_t aheadCreated = createWindow(aheadWindow);
+    session->root = screen.data->root;
+    const xcb_void_cookie_t created = session->makeWindow(session->window);
+    const xcb_void_cookie_t aheadCreated = session->makeWindow(session->aheadWindow);
 
     std::vector<xcb_atom_t> atoms;
     for (const xcb_intern_atom_cookie_t cookie : cookies) {
@@ -865,10 +904,8 @@ std::unique_ptr<SelectionReader::Session> SelectionReader::Session::open() {
     }
     if (Owned<xcb_generic_error_t> error{xcb_request_check(connection, created)})
         return nullptr;
-    session->window = window;
     if (Owned<xcb_generic_error_t> error{xcb_request_check(connection, aheadCreated)})
         return nullptr;
-    session->aheadWindow = aheadWindow;
     if (std::find(atoms.begin(), atoms.end(), XCB_NONE) != atoms.end())
         return nullptr;
     std::copy_n(atoms.begin(), kFixedNames, session->atoms.begin());
@@ -891,8 +928,9 @@ std::unique_ptr<SelectionReader::Session> SelectionReader::Session::open() {
         if (version) {
             session->xfixes = true;
             session->xfixesFirstEvent = extension->first_event;
+            // On the root window, which outlives the windows the answers come to.
             xcb_xfixes_select_selection_input(
-                connection, window, a[kClipboard],
+                connection, session->root, a[kClipboard],
                 XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                     XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                     XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);

@@ -19,6 +19,16 @@ namespace {
 
 using Kind = ClipboardManager::Kind;
 
+// The lines of a text file, each long one cut short, for telling which copy went missing or
+// came twice.
+QString linesInShort(const QByteArray& written) {
+    QStringList lines;
+    for (const QByteArray& line : written.split('\n'))
+        if (!line.isEmpty())
+            lines << QString::fromUtf8(line.left(12)).trimmed();
+    return lines.join(QStringLiteral(", "));
+}
+
 class BesideManagers : public MainWindowOnX11, public ::testing::WithParamInterface<Kind> {
 protected:
     std::unique_ptr<ClipboardManager> manager;
@@ -57,7 +67,8 @@ TEST_P(BesideManagers, EveryCopyIsCapturedOnceInOrderAndNothingItPutsBackIsCaptu
     const QByteArray written = TempDir::readAll(textFile());
     EXPECT_TRUE(written == expected)
         << written.count("\r\n") << " captures written, not " << kTexts << "; "
-        << (written.contains(ClipboardManager::kFirstEntry) ? "its first entry among them" : "");
+        << (written.contains(ClipboardManager::kFirstEntry) ? "its first entry among them; " : "")
+        << "the lines: " << linesInShort(written).toStdString();
 
     saveBitmaps();
     constexpr int kPictures = 20;

@@ -294,6 +294,33 @@ TEST_F(X11ClipboardTest, PairsOfCopiesAFractionOfAMillisecondApartAreReadAsTheir
     std::cout << both << " of 20 pairs read whole" << std::endl;
 }
 
+// An owner whose transfer in pieces was given up on for a newer copy goes on with it, a piece
+// whenever its property is deleted: nothing of it ever reaches the read of a later copy.
+TEST_F(X11ClipboardTest, ATransferGivenUpForANewerCopyNeverReachesALaterOne) {
+    const QByteArray large(64 << 20, 'A');
+    SelectionOwner first({{"UTF8_STRING", large}}, SelectionOwner::Behaviour::Serve);
+    ASSERT_TRUE(first.owns());
+    std::unique_ptr<SelectionOwner> owner = SelectionOwner::connect();
+    ASSERT_TRUE(owner);
+    // Its transfer under way: 64 MiB take far longer than this.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        const QByteArray text = "copy " + QByteArray::number(i);
+        ASSERT_TRUE(owner->copy(text, true));
+        ASSERT_TRUE(nextCopy());
+        QByteArray read = clipboard->text();
+        if (i == 0 && read == large) { // read whole before the newer copy came after all
+            clipboard->clear();
+            ASSERT_TRUE(nextCopy());
+            read = clipboard->text();
+        }
+        ASSERT_TRUE(read == text) << read.size() << " bytes, beginning \""
+                                  << read.left(16).toStdString() << "\"";
+        clipboard->clear();
+    }
+}
+
 // At the start (outside any round) clearing empties whatever is there by then, also a copy
 // made after the connection was opened, and no copy read before is ever offered.
 TEST_F(X11ClipboardTest, ClearOutsideARoundEmptiesWhateverIsThere) {
