@@ -180,11 +180,11 @@ const SessionCase sessionCases[] = {
 TEST_F(WaylandWithoutXWayland, TheStartEndsWithTheReasonAndTheDesktopIsToldOnce) {
     SessionBus bus(session);
     ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
-    int n = 0;
+    const QString record = session.file(QStringLiteral("notified.jsonl"));
+    NotificationService service(bus, record);
+    ASSERT_TRUE(service.ready()) << "the notification service did not start";
     for (const SessionCase& c : sessionCases) {
-        const QString record = session.file(QStringLiteral("notified%1.jsonl").arg(++n));
-        NotificationService service(bus, record);
-        ASSERT_TRUE(service.ready()) << "the notification service did not start";
+        const qsizetype before = notifications(record).size();
         QList<QPair<QString, QString>> extra = c.environment;
         for (auto& entry : extra)
             entry.second.replace(QStringLiteral("{runtime}"), runtime.path());
@@ -196,7 +196,7 @@ TEST_F(WaylandWithoutXWayland, TheStartEndsWithTheReasonAndTheDesktopIsToldOnce)
         const Ended r = start(desktop(bus.address(), extra));
 
         expectTheReason(r, c.wayland ? "needs XWayland" : "DISPLAY is not set", c.name);
-        const QList<QJsonObject> calls = notifications(record);
+        const QList<QJsonObject> calls = notifications(record).mid(before);
         if (!c.wayland) {
             EXPECT_TRUE(calls.isEmpty()) << c.name;
             continue;
