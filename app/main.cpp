@@ -3,6 +3,7 @@
 #include "app/startfrm.h"
 #include "core/Identity.h"
 #include "core/Settings.h"
+#include "host/qt/DesktopNotification.h"
 #include "host/qt/QtHost.h"
 
 #include <QApplication>
@@ -46,8 +47,19 @@ int main(int argc, char** argv) {
     case command_line::Action::Run:
         break;
     }
-    if (const auto reason = host::QtHost::prepareDisplay()) {
-        std::fprintf(stderr, "captorix: %s\n", qPrintable(*reason));
+    if (const auto refusal = host::QtHost::prepareDisplay()) {
+        std::fprintf(stderr, "captorix: %s\n", qPrintable(refusal->reason));
+        std::fflush(stderr);
+        // Started from the menu of a Wayland desktop, the user reads no standard error.
+        if (refusal->waylandWithoutXWayland)
+            host::notifyDesktop(
+                {identity::productName, QStringLiteral("captorix"),
+                 QStringLiteral("%1 cannot start").arg(identity::productName),
+                 QStringLiteral("%1 needs XWayland, which this Wayland session does not run: a "
+                                "Wayland program cannot read the clipboard in the background. "
+                                "Install or turn on XWayland, then start %1 again.")
+                     .arg(identity::productName),
+                 20000});
         return 1;
     }
     QApplication app(argc, argv);

@@ -12,7 +12,7 @@ bool InProcessProgram::prepare(char** argv) {
     if (const auto reason = host::QtHost::prepareDisplay()) {
         std::fprintf(stderr, "%s: %s\n",
                      qPrintable(QFileInfo(QFile::decodeName(argv[0])).fileName()),
-                     qPrintable(*reason));
+                     qPrintable(reason->reason));
         return false;
     }
     return true;

@@ -53,18 +53,29 @@ Host QtHost::services() {
                 s.messageBox, s.printer, s.help,     s.program};
 }
 
-std::optional<QString> QtHost::prepareDisplay() {
+std::optional<QtHost::DisplayRefusal> QtHost::prepareDisplay() {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (platform.isEmpty()) {
         // A Wayland client cannot read the clipboard in the background: run on X11.
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            return QStringLiteral("no X display: DISPLAY is not set (start CAPTORIX from a "
-                                  "desktop session, or set DISPLAY)");
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            // A Wayland session says so by its compositor's socket, or by its session type
+            // where the socket's name is left to the default.
+            if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                qgetenv("XDG_SESSION_TYPE") == "wayland")
+                return DisplayRefusal{
+                    QStringLiteral("no X display: CAPTORIX needs XWayland to read the "
+                                   "clipboard, and this Wayland session has none (DISPLAY is "
+                                   "not set)"),
+                    true};
+            return DisplayRefusal{QStringLiteral("no X display: DISPLAY is not set (start "
+                                                 "CAPTORIX from a desktop session, or set "
+                                                 "DISPLAY)")};
+        }
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
     if (qgetenv("QT_QPA_PLATFORM") == "xcb" && !x11DisplayReachable())
-        return QStringLiteral("cannot open the X display \"%1\"")
-            .arg(QString::fromLocal8Bit(qgetenv("DISPLAY")));
+        return DisplayRefusal{QStringLiteral("cannot open the X display \"%1\"")
+                                  .arg(QString::fromLocal8Bit(qgetenv("DISPLAY")))};
     // The display can still go before Qt opens it: that too ends the start with a reason.
     endTheStartOnFatalMessages();
     // A write to an X server that has gone fails (the connection is broken, and that is told)

@@ -23,11 +23,18 @@ public:
 
     Host services();
 
+    // Why the program cannot start on this display.
+    struct DisplayRefusal {
+        QString reason;
+        // A Wayland session without XWayland: the desktop, which a start from its menu
+        // leaves no standard error to read on, is to be told as well.
+        bool waylandWithoutXWayland = false;
+    };
     // Before the application object exists: pick the platform this program needs (X11,
     // also under Wayland through XWayland) and say why it cannot start, if it cannot.
     // Until a QtHost is made, a platform Qt cannot bring up after all ends the program
     // with its reason and status 1.
-    static std::optional<QString> prepareDisplay();
+    static std::optional<DisplayRefusal> prepareDisplay();
 
 private:
     struct Services;
