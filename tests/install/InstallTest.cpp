@@ -1,5 +1,8 @@
 // The program as `cmake --install` leaves it under a prefix of the test's choosing, looked at
 // with the desktop's own tools, and its command line answered by the installed executable.
+// With CAPTORIX_INSTALLED_ROOT set, the same tests look at the files of the Debian package
+// unpacked into that folder (tests/install/check-package) instead: a system whose /usr is
+// ROOT/usr, with nothing installed by the test.
 #include "tests/kit/ProgramRun.h"
 #include "tests/kit/Xclip.h"
 #include "tests/support/EventLoop.h"
@@ -68,8 +71,17 @@ std::optional<QString> execProgram(const QString& value) {
 class Installed : public ::testing::Test {
 protected:
     // One install for all the tests: into a prefix with a blank and a dollar sign in its
-    // name, which the desktop entry has to quote.
+    // name, which the desktop entry has to quote; or the package's files under
+    // CAPTORIX_INSTALLED_ROOT, installed for /usr.
     static void SetUpTestSuite() {
+        s_system = qEnvironmentVariable("CAPTORIX_INSTALLED_ROOT");
+        if (!s_system.isEmpty()) {
+            s_prefix = QStringLiteral("/usr");
+            s_installed = QFileInfo(program()).isExecutable();
+            if (!s_installed)
+                std::fprintf(stderr, "no executable %s\n", qPrintable(program()));
+            return;
+        }
         s_root = std::make_unique<TempDir>();
         s_prefix = s_root->file(QStringLiteral("my apps $1"));
         const Outcome install =
@@ -83,7 +95,11 @@ protected:
     static void TearDownTestSuite() { s_root.reset(); }
     void SetUp() override { ASSERT_TRUE(s_installed) << "cmake --install failed"; }
 
-    static QString installed(const QString& name) { return s_prefix + QLatin1Char('/') + name; }
+    // Where the file of the install is now; onSystem() names it as the installed system
+    // does (the same but for an unpacked package).
+    static QString installed(const QString& name) { return s_system + onSystem(name); }
+    static QString onSystem(const QString& name) { return s_prefix + QLatin1Char('/') + name; }
+    static bool packaged() { return !s_system.isEmpty(); }
     static QString program() { return installed(QStringLiteral("bin/captorix")); }
 
     static QString entryValue(const QString& key) {
@@ -98,6 +114,7 @@ protected:
     }
 
     static inline std::unique_ptr<TempDir> s_root;
+    static inline QString s_system; // the unpacked package's root, or empty
     static inline QString s_prefix;
     static inline bool s_installed = false;
 };
@@ -110,14 +127,18 @@ TEST_F(Installed, DesktopEntryStartsTheProgramInstalledUnderThePrefix) {
 
     const std::optional<QString> exec = execProgram(entryValue(QStringLiteral("Exec")));
     ASSERT_TRUE(exec) << qPrintable(entryValue(QStringLiteral("Exec")));
-    EXPECT_EQ(*exec, program());
-    EXPECT_EQ(entryValue(QStringLiteral("TryExec")), program());
-    EXPECT_TRUE(QFileInfo(*exec).isExecutable());
-    EXPECT_EQ(run(*exec, {QStringLiteral("--version")}).out, "CAPTORIX Ver. 6.20\n");
+    const QString onSystemProgram = onSystem(QStringLiteral("bin/captorix"));
+    EXPECT_EQ(*exec, onSystemProgram);
+    EXPECT_EQ(entryValue(QStringLiteral("TryExec")), onSystemProgram);
+    EXPECT_TRUE(QFileInfo(s_system + *exec).isExecutable());
+    EXPECT_EQ(run(s_system + *exec, {QStringLiteral("--version")}).out, "CAPTORIX Ver. 6.20\n");
     EXPECT_EQ(entryValue(QStringLiteral("Categories")), "Qt;Utility;");
-    // This prefix is not where the desktop looks for icons: the entry names the icon file.
+    // /usr/share is where the desktop looks for icons: there the entry names the icon; this
+    // test's prefix is not, so there the entry names the icon file.
     EXPECT_EQ(entryValue(QStringLiteral("Icon")),
-              installed(QStringLiteral("share/icons/hicolor/scalable/apps/captorix.svg")));
+              packaged()
+                  ? QStringLiteral("captorix")
+                  : installed(QStringLiteral("share/icons/hicolor/scalable/apps/captorix.svg")));
 }
 
 TEST_F(Installed, MetainfoManPageIconsAndHelpFileAreWhereTheDesktopLooks) {
@@ -140,10 +161,11 @@ TEST_F(Installed, MetainfoManPageIconsAndHelpFileAreWhereTheDesktopLooks) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    // The package has it compressed, as Debian does.
+    const QString manPage = installed(packaged() ? QStringLiteral("share/man/man1/captorix.1.gz")
+                                                 : QStringLiteral("share/man/man1/captorix.1"));
     const Outcome man = run(QStringLiteral("man"),
-                            {QStringLiteral("--warnings"), QStringLiteral("-l"),
-                             installed(QStringLiteral("share/man/man1/captorix.1"))},
-                            env);
+                            {QStringLiteral("--warnings"), QStringLiteral("-l"), manPage}, env);
     EXPECT_EQ(man.exitCode, 0) << man.err.constData();
     EXPECT_TRUE(man.err.isEmpty()) << man.err.constData();
     EXPECT_TRUE(man.out.contains("SYNOPSIS\n       captorix [--help | --version]"))

@@ -1,6 +1,8 @@
 // The executable installed system-wide: a program folder the user cannot write (owned by
 // root, the program run as an ordinary user), so that the settings live in the user's
-// configuration folder and the captures in the user's documents folder.
+// configuration folder and the captures in the user's documents folder. With
+// CAPTORIX_INSTALLED_ROOT set, the files of the Debian package unpacked there are the install
+// (tests/install/check-package), all of them copied into the test's system.
 #include "tests/kit/Wait.h"
 #include "tests/kit/Xclip.h"
 #include "tests/support/TempDir.h"
@@ -48,8 +50,20 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(root.isValid());
         ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
-        ASSERT_TRUE(QDir().mkpath(bin));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(CAPTORIX_EXE), bin + QStringLiteral("/captorix")));
+        if (const QString package = qEnvironmentVariable("CAPTORIX_INSTALLED_ROOT");
+            !package.isEmpty()) {
+            ASSERT_EQ(QProcess::execute(
+                          QStringLiteral("cp"),
+                          {QStringLiteral("-a"), package + QStringLiteral("/."), root.path()}),
+                      0);
+            // cp -a carries the mode of the package's root over to the test's.
+            ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+            ASSERT_TRUE(QFileInfo(bin + QStringLiteral("/captorix")).isExecutable());
+        } else {
+            ASSERT_TRUE(QDir().mkpath(bin));
+            ASSERT_TRUE(
+                QFile::copy(QStringLiteral(CAPTORIX_EXE), bin + QStringLiteral("/captorix")));
+        }
         makeUserFolder(home);
         makeUserFolder(documents);
         makeUserFolder(home + QStringLiteral("/tmp"));
