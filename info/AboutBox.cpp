@@ -71,7 +71,7 @@ void DesignLine::paintEvent(QPaintEvent*) {
     p.drawLine(m_line);
 }
 
-AboutBox::AboutBox() {
+AboutBox::AboutBox(host::WindowFrames& frames) : m_frames(frames) {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -153,13 +153,19 @@ void AboutBox::AboutBox_Load() {
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
-        const QSize frame = frameGeometry().size();
+        // The window manager tells the frame of a window that exists, before it is shown;
+        // the box is then placed itself, inside the frame that is centred.
+        winId();
+        const std::optional<QMarginsF> frame = m_frames.frameOf(*windowHandle());
+        const QSize framed = centring::framedSize(size, frame);
         const QPoint at =
             centring::aboutBoxAt(QSize(static_cast<int>(twips::fromPixels(area.width())),
                                        static_cast<int>(twips::fromPixels(area.height()))),
-                                 QSize(static_cast<int>(twips::fromPixels(frame.width())),
-                                       static_cast<int>(twips::fromPixels(frame.height()))));
-        move(area.x() + twips::toPixels(at.x()), area.y() + twips::toPixels(at.y()));
+                                 QSize(static_cast<int>(twips::fromPixels(framed.width())),
+                                       static_cast<int>(twips::fromPixels(framed.height()))));
+        const QPoint frameAt(area.x() + twips::toPixels(at.x()),
+                             area.y() + twips::toPixels(at.y()));
+        setGeometry(QRect(centring::clientAt(frameAt, frame), size));
     }
 
     Lbl_IconWorks->setText(identity::productName);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/WindowFrames.h"
+
 #include <QLine>
 #include <QPoint>
 #include <QSize>
@@ -33,7 +35,8 @@ class AboutBox final : public QWidget {
     Q_OBJECT
 
 public:
-    AboutBox();
+    // The window manager's frames, which the box is centred with.
+    explicit AboutBox(host::WindowFrames& frames);
 
     // Design size of the client area, in twips.
     static constexpr int kWidthTwips = 6930;
@@ -54,4 +57,7 @@ public:
 
 public Q_SLOTS:
     void Cmd_OK_Click();
+
+private:
+    host::WindowFrames& m_frames;
 };
