@@ -14,6 +14,9 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const QColor kLightYellow(255, 255, 192);
@@ -67,8 +70,22 @@ DesignLine::DesignLine(QWidget* parent, QLine line, int width, QColor colour)
 void DesignLine::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.translate(-pos());
-    p.setPen(QPen(m_colour, m_width, Qt::SolidLine, Qt::FlatCap));
-    p.drawLine(m_line);
+    const QLine& l = m_line;
+    if (std::abs(l.dy()) > m_width || l.dx() == 0) {
+        p.setPen(QPen(m_colour, m_width, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(l);
+        return;
+    }
+    // A rule whose ends differ in height by less than its width is meant level: drawn as one
+    // band of whole screen pixels at the ends' mean height, rather than a line that steps
+    // down a pixel half way along.
+    const qreal ratio = devicePixelRatioF();
+    const qreal middle = (l.y1() + l.y2()) / 2.0 * ratio;
+    const qreal rows = std::max<qreal>(1, std::round(m_width * ratio));
+    const qreal top = std::floor(middle - rows / 2 + 0.5);
+    const qreal left = std::round(std::min(l.x1(), l.x2()) * ratio);
+    const qreal right = std::round(std::max(l.x1(), l.x2()) * ratio);
+    p.fillRect(QRectF(left / ratio, top / ratio, (right - left) / ratio, rows / ratio), m_colour);
 }
 
 AboutBox::AboutBox(host::WindowFrames& frames) : m_frames(frames) {
@@ -114,8 +131,9 @@ AboutBox::AboutBox(host::WindowFrames& frames) : m_frames(frames) {
     Lbl_IconWorks = label("Lbl_IconWorks", twips::rect(1140, 60, 5775, 1515),
                           QStringLiteral("Product"), timesFont(27.75, true), kRed, kLightYellow);
     Lbl_IconWorks->setAlignment(Qt::AlignCenter);
+    // Every label on the box's own light yellow: none stands out as a strip of another colour.
     Label1 = label("Label1", twips::rect(60, 1680, 5085, 345), product_info::notice,
-                   timesFont(15.75), kBlue, QGuiApplication::palette().color(QPalette::Base));
+                   timesFont(15.75), kBlue, kLightYellow);
     Lbl_Version = label("Lbl_Version", twips::rect(5580, 1680, 1350, 315),
                         QStringLiteral("Version"), timesFont(15.75), kRed, kLightYellow);
     Lbl_Microsoft =

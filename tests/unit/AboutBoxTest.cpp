@@ -93,13 +93,12 @@ TEST_F(AboutBoxTest, LooksAsDesigned) {
     EXPECT_EQ(background(&box), lightYellow);
     EXPECT_TRUE(box.autoFillBackground());
 
-    const QColor systemWindow = QGuiApplication::palette().color(QPalette::Base);
     const struct {
         const char* name;
         QColor text;
         QColor back;
     } colours[] = {
-        {"Lbl_IconWorks", red, lightYellow}, {"Label1", blue, systemWindow},
+        {"Lbl_IconWorks", red, lightYellow}, {"Label1", blue, lightYellow},
         {"Lbl_Version", red, lightYellow},   {"Lbl_Microsoft", magenta, lightYellow},
         {"Lbl_Info", blue, lightYellow},     {"Lbl_InfoValues", blue, lightYellow},
     };
