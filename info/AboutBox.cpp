@@ -76,7 +76,7 @@ void DesignLine::paintEvent(QPaintEvent*) {
         p.drawLine(l);
         return;
     }
-    // A rule whose ends differ in height by less than its width is meant level: drawn as one
+    // A rule whose ends differ in height by no more than its width is meant level: drawn as one
     // band of whole screen pixels at the ends' mean height, rather than a line that steps
     // down a pixel half way along.
     const qreal ratio = devicePixelRatioF();

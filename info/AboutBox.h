@@ -10,7 +10,8 @@
 class QLabel;
 class QPushButton;
 
-// A line of a window design, drawn between two points of its parent's client area.
+// A line of a window design, drawn between two points of its parent's client area; a rule
+// meant level (its ends no further apart in height than its width) is drawn level.
 class DesignLine final : public QWidget {
 public:
     DesignLine(QWidget* parent, QLine line, int width, QColor colour);
