@@ -16,8 +16,9 @@ namespace host {
 namespace {
 
 // How long a window manager is given to tell the frame of a window not shown yet. Openbox
-// answers within a millisecond; one that does not answer at all costs this once a window.
-constexpr std::chrono::milliseconds kAnswerWait{200};
+// answers within a millisecond, a busy machine's later; one that offers the request and does
+// not answer costs this once a window is opened (the window is then placed without its frame).
+constexpr std::chrono::milliseconds kAnswerWait{500};
 
 template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
