@@ -13,12 +13,18 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionGroupBox>
+#include <QStylePainter>
+
+#include <algorithm>
 
 namespace {
 
-// The program icon in the window; a click on it asks for the capture instructions.
+// The program icon in the window; a click on it asks for the capture instructions. It is
+// drawn at the pixels of the screen the window is on, whatever its scale.
 class IconLabel final : public QLabel {
 public:
     using QLabel::QLabel;
@@ -31,6 +37,49 @@ protected:
             clicked();
         QLabel::mouseReleaseEvent(event);
     }
+    void paintEvent(QPaintEvent* event) override {
+        // A window moved to a screen of another scale: the icon drawn anew for it (the
+        // label then asks for one more paint, which finds it drawn).
+        const qreal ratio = devicePixelRatioF();
+        if (pixmap().devicePixelRatio() != ratio)
+            setPixmap(program_icon::pixmap(width(), ratio));
+        QLabel::paintEvent(event);
+    }
+};
+
+// The option frame reaches past the window's right edge, as the design has it; its border is
+// drawn round the part that the window shows, so that its right-hand line is seen.
+class OptionFrame final : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionGroupBox option;
+        initStyleOption(&option);
+        if (const QWidget* parent = parentWidget())
+            option.rect = option.rect.intersected(QRect(-pos(), parent->size()));
+        painter.drawComplexControl(QStyle::CC_GroupBox, option);
+    }
+};
+
+// The option buttons' round indicator, no taller than the shortest option button of the
+// design (195 twips), so that none of them cuts it off; the style's own may be taller.
+class OptionIndicatorStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        const int own = QProxyStyle::pixelMetric(metric, option, widget);
+        if (metric == PM_ExclusiveIndicatorWidth || metric == PM_ExclusiveIndicatorHeight)
+            return std::min(own, twips::toPixels(kShortestOption));
+        return own;
+    }
+
+private:
+    static constexpr int kShortestOption = 195;
 };
 
 void place(QWidget* w, const char* name, QRect rect) {
@@ -61,7 +110,7 @@ void startfrm::buildWindow() {
     client->setFont(designFont(QStringLiteral("MS Sans Serif"), 8.25, true));
     setCentralWidget(client);
 
-    Options = new QGroupBox(QStringLiteral("Bitmap Options"), client);
+    Options = new OptionFrame(QStringLiteral("Bitmap Options"), client);
     place(Options, "Options", twips::rect(0, 0, 3555, 1515));
     Option1 = new QRadioButton(QStringLiteral("Print to a printer"), Options);
     place(Option1, "Option1", twips::rect(120, 360, 1935, 255));
@@ -71,10 +120,15 @@ void startfrm::buildWindow() {
     Option3 = new QRadioButton(QStringLiteral("Both Print + Save"), Options);
     place(Option3, "Option3", twips::rect(120, 1080, 1935, 195));
     Option1->setChecked(true);
+    // One style for the three, kept by the frame (a widget forgets a style that is gone).
+    auto* indicators = new OptionIndicatorStyle(style()->name());
+    indicators->setParent(Options);
+    for (QRadioButton* option : {Option1, Option2, Option3})
+        option->setStyle(indicators);
 
     auto* icon = new IconLabel(Options);
     place(icon, "Image1", twips::rect(2640, 540, 480, 480));
-    icon->setPixmap(program_icon::pixmap(32));
+    icon->setPixmap(program_icon::pixmap(32, icon->devicePixelRatioF()));
     icon->setCursor(program_icon::handCursor());
     icon->clicked = [this] {
         Image1_Click();

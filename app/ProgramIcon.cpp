@@ -2,48 +2,26 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QSvgRenderer>
+
+#include <cmath>
 
 namespace program_icon {
 
 QImage image(int size) {
-    QImage pm(size, size, QImage::Format_ARGB32_Premultiplied);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 32.0, size / 32.0);
-
-    // A sheet of paper with a folded corner, lines of captured text on it.
-    QPainterPath sheet;
-    sheet.moveTo(5, 2);
-    sheet.lineTo(20, 2);
-    sheet.lineTo(27, 9);
-    sheet.lineTo(27, 30);
-    sheet.lineTo(5, 30);
-    sheet.closeSubpath();
-    p.setPen(QPen(QColor(0, 0, 128), 1.2));
-    p.setBrush(Qt::white);
-    p.drawPath(sheet);
-    p.setBrush(QColor(192, 192, 192));
-    p.drawPolygon(QPolygonF({QPointF(20, 2), QPointF(20, 9), QPointF(27, 9)}));
-    p.setPen(QPen(QColor(0, 0, 128), 1.4));
-    for (int y = 12; y <= 15; y += 3)
-        p.drawLine(QPointF(8, y), QPointF(24, y));
-
-    // A camera lens over the lower half: red ring, dark glass, a highlight.
-    p.setPen(QPen(QColor(128, 0, 0), 1.2));
-    p.setBrush(QColor(255, 0, 0));
-    p.drawEllipse(QPointF(16, 22), 7.5, 7.5);
-    p.setBrush(QColor(0, 0, 64));
-    p.drawEllipse(QPointF(16, 22), 4.5, 4.5);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 220));
-    p.drawEllipse(QPointF(14.3, 20.3), 1.4, 1.4);
+    QImage picture(size, size, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QSvgRenderer drawing(QStringLiteral(":/captorix/captorix.svg"));
+    QPainter p(&picture);
+    drawing.render(&p, QRectF(0, 0, size, size));
     p.end();
-    return pm;
+    return picture;
 }
 
-QPixmap pixmap(int size) {
-    return QPixmap::fromImage(image(size));
+QPixmap pixmap(int size, qreal ratio) {
+    QPixmap shown = QPixmap::fromImage(image(static_cast<int>(std::lround(size * ratio))));
+    shown.setDevicePixelRatio(ratio);
+    return shown;
 }
 
 QIcon icon() {

@@ -29,7 +29,8 @@ startfrm::startfrm(host::Host& host, Settings& settings)
                CaptureEngine::Commands{[this] { return m_defaultTextFile.chooseTextFile(); },
                                        [this] {
                                            m_defaultBitmapName.chooseBitmapName();
-                                       }}) {
+                                       }}),
+      m_aboutBox(host.frames) {
     Timer1.setObjectName(QStringLiteral("Timer1"));
     setWindowIcon(program_icon::icon());
     buildWindow();
@@ -68,9 +69,16 @@ bool startfrm::startfrm_Load() {
     });
     m_settings.usePaths(std::move(paths));
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().topLeft() +
-             centring::mainWindowAt(screen->geometry().size(), size()));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        // The window manager tells the frame of a window that exists, before it is shown;
+        // the window is then placed itself, inside the frame that is centred.
+        winId();
+        const std::optional<QMarginsF> frame = m_host.frames.frameOf(*windowHandle());
+        const QPoint at =
+            screen->geometry().topLeft() +
+            centring::mainWindowAt(screen->geometry().size(), centring::framedSize(size(), frame));
+        setGeometry(QRect(centring::clientAt(at, frame), size()));
+    }
 
     // Whatever was copied before the program started is never taken for a capture.
     try {

@@ -7,6 +7,7 @@
 #include "host/MessageBox.h"
 #include "host/PictureFiles.h"
 #include "host/Program.h"
+#include "host/WindowFrames.h"
 #include "host/WindowPrinter.h"
 
 namespace host {
@@ -23,6 +24,7 @@ struct Host {
     WindowPrinter& printer;
     HelpViewer& help;
     Program& program;
+    WindowFrames& frames;
 };
 
 } // namespace host

@@ -14,6 +14,9 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const QColor kLightYellow(255, 255, 192);
@@ -67,11 +70,25 @@ DesignLine::DesignLine(QWidget* parent, QLine line, int width, QColor colour)
 void DesignLine::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.translate(-pos());
-    p.setPen(QPen(m_colour, m_width, Qt::SolidLine, Qt::FlatCap));
-    p.drawLine(m_line);
+    const QLine& l = m_line;
+    if (std::abs(l.dy()) > m_width || l.dx() == 0) {
+        p.setPen(QPen(m_colour, m_width, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(l);
+        return;
+    }
+    // A rule whose ends differ in height by no more than its width is meant level: drawn as one
+    // band of whole screen pixels at the ends' mean height, rather than a line that steps
+    // down a pixel half way along.
+    const qreal ratio = devicePixelRatioF();
+    const qreal middle = (l.y1() + l.y2()) / 2.0 * ratio;
+    const qreal rows = std::max<qreal>(1, std::round(m_width * ratio));
+    const qreal top = std::floor(middle - rows / 2 + 0.5);
+    const qreal left = std::round(std::min(l.x1(), l.x2()) * ratio);
+    const qreal right = std::round(std::max(l.x1(), l.x2()) * ratio);
+    p.fillRect(QRectF(left / ratio, top / ratio, (right - left) / ratio, rows / ratio), m_colour);
 }
 
-AboutBox::AboutBox() {
+AboutBox::AboutBox(host::WindowFrames& frames) : m_frames(frames) {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -114,8 +131,9 @@ AboutBox::AboutBox() {
     Lbl_IconWorks = label("Lbl_IconWorks", twips::rect(1140, 60, 5775, 1515),
                           QStringLiteral("Product"), timesFont(27.75, true), kRed, kLightYellow);
     Lbl_IconWorks->setAlignment(Qt::AlignCenter);
+    // Every label on the box's own light yellow: none stands out as a strip of another colour.
     Label1 = label("Label1", twips::rect(60, 1680, 5085, 345), product_info::notice,
-                   timesFont(15.75), kBlue, QGuiApplication::palette().color(QPalette::Base));
+                   timesFont(15.75), kBlue, kLightYellow);
     Lbl_Version = label("Lbl_Version", twips::rect(5580, 1680, 1350, 315),
                         QStringLiteral("Version"), timesFont(15.75), kRed, kLightYellow);
     Lbl_Microsoft =
@@ -153,13 +171,19 @@ void AboutBox::AboutBox_Load() {
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
-        const QSize frame = frameGeometry().size();
+        // The window manager tells the frame of a window that exists, before it is shown;
+        // the box is then placed itself, inside the frame that is centred.
+        winId();
+        const std::optional<QMarginsF> frame = m_frames.frameOf(*windowHandle());
+        const QSize framed = centring::framedSize(size, frame);
         const QPoint at =
             centring::aboutBoxAt(QSize(static_cast<int>(twips::fromPixels(area.width())),
                                        static_cast<int>(twips::fromPixels(area.height()))),
-                                 QSize(static_cast<int>(twips::fromPixels(frame.width())),
-                                       static_cast<int>(twips::fromPixels(frame.height()))));
-        move(area.x() + twips::toPixels(at.x()), area.y() + twips::toPixels(at.y()));
+                                 QSize(static_cast<int>(twips::fromPixels(framed.width())),
+                                       static_cast<int>(twips::fromPixels(framed.height()))));
+        const QPoint frameAt(area.x() + twips::toPixels(at.x()),
+                             area.y() + twips::toPixels(at.y()));
+        setGeometry(QRect(centring::clientAt(frameAt, frame), size));
     }
 
     Lbl_IconWorks->setText(identity::productName);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/WindowFrames.h"
+
 #include <QLine>
 #include <QPoint>
 #include <QSize>
@@ -8,7 +10,8 @@
 class QLabel;
 class QPushButton;
 
-// A line of a window design, drawn between two points of its parent's client area.
+// A line of a window design, drawn between two points of its parent's client area; a rule
+// meant level (its ends no further apart in height than its width) is drawn level.
 class DesignLine final : public QWidget {
 public:
     DesignLine(QWidget* parent, QLine line, int width, QColor colour);
@@ -33,7 +36,8 @@ class AboutBox final : public QWidget {
     Q_OBJECT
 
 public:
-    AboutBox();
+    // The window manager's frames, which the box is centred with.
+    explicit AboutBox(host::WindowFrames& frames);
 
     // Design size of the client area, in twips.
     static constexpr int kWidthTwips = 6930;
@@ -54,4 +58,7 @@ public:
 
 public Q_SLOTS:
     void Cmd_OK_Click();
+
+private:
+    host::WindowFrames& m_frames;
 };

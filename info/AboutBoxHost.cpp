@@ -19,7 +19,7 @@ void AboutBoxHost::showAboutBox() {
         open->activateWindow();
         return;
     }
-    m_box = new AboutBox;
+    m_box = new AboutBox(m_frames);
     m_box->AboutBox_Load();
     m_box->show();
     m_box->raise();

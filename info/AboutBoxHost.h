@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/WindowFrames.h"
 #include "info/AboutBox.h"
 
 #include <QPointer>
@@ -8,7 +9,8 @@
 // unloaded when closed (by its OK button, or here).
 class AboutBoxHost final {
 public:
-    AboutBoxHost() = default;
+    // The window manager's frames, which the box is centred with.
+    explicit AboutBoxHost(host::WindowFrames& frames) : m_frames(frames) {}
     ~AboutBoxHost();
     AboutBoxHost(const AboutBoxHost&) = delete;
     AboutBoxHost& operator=(const AboutBoxHost&) = delete;
@@ -23,5 +25,6 @@ public:
     AboutBox* box() const;
 
 private:
+    host::WindowFrames& m_frames;
     QPointer<AboutBox> m_box;
 };

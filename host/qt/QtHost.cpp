@@ -12,6 +12,7 @@
 #include "host/qt/QtWindowPrinter.h"
 #include "host/x11/X11Clipboard.h"
 #include "host/x11/X11Display.h"
+#include "host/x11/X11WindowFrames.h"
 
 #include <QGuiApplication>
 
@@ -21,6 +22,7 @@ namespace host {
 
 struct QtHost::Services {
     std::unique_ptr<Clipboard> clipboard;
+    std::unique_ptr<WindowFrames> frames;
     PosixFiles files;
     BmpPictureFiles pictures{files};
     QtFileDialog fileDialog;
@@ -39,18 +41,22 @@ struct QtHost::Services {
 QtHost::QtHost(const Config& config) : m_services(std::make_unique<Services>(config)) {
     // The application object stands: what Qt finds fatal from here on is a fault.
     keepFatalMessagesFatal();
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         m_services->clipboard = X11Clipboard::connect();
+        m_services->frames = X11WindowFrames::connect();
+    }
     if (!m_services->clipboard)
         m_services->clipboard = std::make_unique<QtClipboard>();
+    if (!m_services->frames)
+        m_services->frames = std::make_unique<NoWindowFrames>();
 }
 
 QtHost::~QtHost() = default;
 
 Host QtHost::services() {
     Services& s = *m_services;
-    return Host{*s.clipboard, s.files,   s.pictures, s.fileDialog,
-                s.messageBox, s.printer, s.help,     s.program};
+    return Host{*s.clipboard, s.files, s.pictures, s.fileDialog, s.messageBox,
+                s.printer,    s.help,  s.program,  *s.frames};
 }
 
 std::optional<QtHost::DisplayRefusal> QtHost::prepareDisplay() {

@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "host/qt/QtHelpViewer.h"
 #include "host/qt/QtMessageBox.h"
+#include "host/x11/X11WindowFrames.h"
 #include "info/AboutBox.h"
 #include "info/AboutBoxHost.h"
 #include "tests/support/ScriptedHost.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -51,8 +53,13 @@ void settle(int ms) {
 
 class WindowFrames : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { session = new wm::Session; }
+    static void SetUpTestSuite() {
+        session = new wm::Session;
+        x11Frames = host::X11WindowFrames::connect().release();
+    }
     static void TearDownTestSuite() {
+        delete x11Frames;
+        x11Frames = nullptr;
         delete session;
         session = nullptr;
     }
@@ -111,14 +118,31 @@ protected:
         EXPECT_TRUE(shot.save(file)) << file.toStdString();
     }
 
+    // The frames as the program learns them: from the window manager, by the host.
+    static host::WindowFrames& frames() { return *x11Frames; }
+
+    // Centred as a person sees it: the middle of the window with its frame is the middle of
+    // the screen, to a pixel; and it stood there from the start (`placed`: where it was put
+    // before it was shown), not moved once framed.
+    static void expectCentredByItsFrame(QWidget* window, QPoint placed, const std::string& what) {
+        const QRect screen = window->screen()->geometry();
+        const QRectF frame = window->frameGeometry();
+        const QPointF off = frame.center() - QRectF(screen).center();
+        EXPECT_LE(std::abs(off.x()), 1.0) << what << ": " << off.x() << " pixels off across";
+        EXPECT_LE(std::abs(off.y()), 1.0) << what << ": " << off.y() << " pixels off down";
+        EXPECT_EQ(window->geometry().topLeft(), placed) << what << ": moved once framed";
+    }
+
     static inline wm::Session* session = nullptr;
+    static inline host::X11WindowFrames* x11Frames = nullptr;
 };
 
-TEST_F(WindowFrames, TheMainWindowHasATitleWithoutButtonsAndAFixedSize) {
-    ScriptedHost scripted;
+TEST_F(WindowFrames, TheMainWindowHasATitleWithoutButtonsAFixedSizeAndIsCentredByItsFrame) {
+    ScriptedHost scripted{nullptr, nullptr, &frames()};
     Settings settings{scripted.files};
     startfrm window{scripted.host, settings};
     ASSERT_TRUE(window.startfrm_Load());
+    const QPoint placed = window.geometry().topLeft();
     window.showAppendedTextFile(settings.textCaptureFile);
     window.showSavedImageFile(settings.bitmapBaseName + QStringLiteral("1.BMP"));
     ASSERT_TRUE(framed(&window));
@@ -127,15 +151,18 @@ TEST_F(WindowFrames, TheMainWindowHasATitleWithoutButtonsAndAFixedSize) {
               "_NET_WM_WINDOW_TYPE_NORMAL");
     expectNoWindowButtons(&window, false, "main window");
     expectOnTheScreen(&window, "main window");
+    expectCentredByItsFrame(&window, placed, "main window");
     picture(&window, "main");
 }
 
-TEST_F(WindowFrames, TheAboutBoxStaysOnTopAndAboutBringsItBackFromMinimised) {
-    AboutBoxHost about;
+TEST_F(WindowFrames, TheAboutBoxIsCentredByItsFrameStaysOnTopAndComesBackFromMinimised) {
+    AboutBoxHost about{frames()};
     about.showAboutBox();
     AboutBox* box = about.box();
     ASSERT_NE(box, nullptr);
+    const QPoint placed = box->geometry().topLeft();
     ASSERT_TRUE(framed(box));
+    expectCentredByItsFrame(box, placed, "about box");
 
     EXPECT_EQ(wm::atoms(box->winId(), "_NET_WM_WINDOW_TYPE").value(0),
               "_NET_WM_WINDOW_TYPE_DIALOG");

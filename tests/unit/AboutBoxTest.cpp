@@ -4,6 +4,7 @@
 #include "core/Centring.h"
 #include "info/AboutBoxHost.h"
 #include "info/ProductInfo.h"
+#include "tests/fakes/FakeWindowFrames.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -34,7 +36,8 @@ const QColor magenta(255, 0, 255);
 
 class AboutBoxTest : public ::testing::Test {
 protected:
-    AboutBoxHost owner;
+    host::FakeWindowFrames frames;
+    AboutBoxHost owner{frames};
 
     AboutBox& open() {
         owner.showAboutBox();
@@ -90,13 +93,12 @@ TEST_F(AboutBoxTest, LooksAsDesigned) {
     EXPECT_EQ(background(&box), lightYellow);
     EXPECT_TRUE(box.autoFillBackground());
 
-    const QColor systemWindow = QGuiApplication::palette().color(QPalette::Base);
     const struct {
         const char* name;
         QColor text;
         QColor back;
     } colours[] = {
-        {"Lbl_IconWorks", red, lightYellow}, {"Label1", blue, systemWindow},
+        {"Lbl_IconWorks", red, lightYellow}, {"Label1", blue, lightYellow},
         {"Lbl_Version", red, lightYellow},   {"Lbl_Microsoft", magenta, lightYellow},
         {"Lbl_Info", blue, lightYellow},     {"Lbl_InfoValues", blue, lightYellow},
     };
@@ -209,15 +211,28 @@ TEST_F(AboutBoxTest, IsCentredOnTheScreenWhenLoaded) {
     const QPoint expected(screen.x() + qRound(twips.x() / 15.0),
                           screen.y() + qRound(twips.y() / 15.0));
 
+    // Without a window manager's frame: the box itself stands there.
     AboutBox& first = open();
-    EXPECT_EQ(first.pos(), expected);
+    EXPECT_EQ(first.geometry().topLeft(), expected);
 
     // Moved by the user, closed, opened again: centred again.
     first.move(3, 7);
     first.Cmd_OK_Click();
     settle();
     AboutBox& second = open();
-    EXPECT_EQ(second.pos(), expected);
+    EXPECT_EQ(second.geometry().topLeft(), expected);
+}
+
+TEST_F(AboutBoxTest, IsCentredWithTheFrameAWindowManagerPutsRoundIt) {
+    frames.frame = QMarginsF(1, 21, 1, 4);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    AboutBox& box = open();
+    EXPECT_EQ(frames.asked, 1);
+    const QRect framed = box.geometry().marginsAdded(QMargins(1, 21, 1, 4));
+    const QPointF off = QRectF(framed).center() - QRectF(screen).center();
+    EXPECT_LE(std::abs(off.x()), 1.0);
+    EXPECT_LE(std::abs(off.y()), 1.0);
+    EXPECT_EQ(box.size(), QSize(462, 292));
 }
 
 TEST_F(AboutBoxTest, AboutTwiceGivesOneBoxWithItsTextsKept) {

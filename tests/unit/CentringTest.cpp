@@ -1,8 +1,14 @@
 // The two centring formulas: the main window's, in pixels with the half twip passed on, and
-// the about box's, in twips with the remainder of the halving dropped.
+// the about box's, in twips with the remainder of the halving dropped; both centre the window
+// with the frame a window manager puts round it.
 #include "core/Centring.h"
 
+#include <QRectF>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -37,6 +43,30 @@ TEST(CentredTwips, DropsTheRemainderOfTheHalving) {
     for (const auto& c : cases)
         EXPECT_EQ(centring::aboutBoxAt(c.screen, c.box), c.at)
             << c.screen.width() << "x" << c.screen.height();
+}
+
+TEST(Framed, TheFrameIsCentredAndTheWindowStandsInsideIt) {
+    // Frames as openbox gives them at scales 1, 1.5 and 2 (1, 21, 1, 4 screen pixels), one
+    // wider at the left than at the right, and none.
+    const std::optional<QMarginsF> frames[] = {QMarginsF(1, 21, 1, 4), QMarginsF(1, 21, 1, 4) / 1.5,
+                                               QMarginsF(1, 21, 1, 4) / 2, QMarginsF(6, 30, 2, 2),
+                                               std::nullopt};
+    const QSize screens[] = {{1920, 1080}, {1280, 720}, {1281, 721}};
+    const QSize window(230, 307);
+    for (const QSize screen : screens)
+        for (const auto& frame : frames) {
+            const QSize framed = centring::framedSize(window, frame);
+            const QPoint at = centring::mainWindowAt(screen, framed);
+            const QPoint inside = centring::clientAt(at, frame);
+            const QMarginsF margins = frame.value_or(QMarginsF());
+            const QRectF outer = QRectF(inside, window).marginsAdded(margins);
+            const QPointF off = outer.center() - QRectF(QPoint(), screen).center();
+            EXPECT_LE(std::abs(off.x()), 1.0) << screen.width() << " " << margins.left();
+            EXPECT_LE(std::abs(off.y()), 1.0) << screen.height() << " " << margins.top();
+            if (!frame) { // no window manager: where the window always stood
+                EXPECT_EQ(inside, centring::mainWindowAt(screen, window));
+            }
+        }
 }
 
 } // namespace

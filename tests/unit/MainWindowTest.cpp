@@ -92,7 +92,7 @@ TEST_F(MainWindow, FontsColoursAndIcon) {
     EXPECT_EQ(window.Option1->palette().color(QPalette::Window), QColor(192, 192, 192));
     EXPECT_TRUE(window.Option1->autoFillBackground());
     EXPECT_FALSE(window.Image1->pixmap().isNull());
-    EXPECT_EQ(window.Image1->pixmap().size(), QSize(32, 32));
+    EXPECT_EQ(window.Image1->pixmap().deviceIndependentSize(), QSizeF(32, 32));
     EXPECT_EQ(window.Image1->cursor().shape(), Qt::BitmapCursor);
     EXPECT_FALSE(window.windowIcon().isNull());
 }
