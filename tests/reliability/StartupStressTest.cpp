@@ -677,9 +677,11 @@ TEST(StartupStress, ADisplayThatGoesWhileQtOpensItEndsTheStartWithAReason) {
             << "\n"
             << errors;
         EXPECT_EQ(program.process().exitCode(), 1);
-        // Qt's own reader of the connection may be the first to find it broken, and says so.
+        // Qt's own reader of the connection may be the first to find it broken, and the X
+        // library says so, in one of its two forms (by the error the socket gave).
         EXPECT_TRUE(errors.find("captorix: cannot start") != std::string::npos ||
-                    (afterSetup && errors.find("X connection to") != std::string::npos))
+                    (afterSetup && (errors.find("X connection to") != std::string::npos ||
+                                    errors.find("XIO:  fatal IO error") != std::string::npos)))
             << errors;
     }
 }
