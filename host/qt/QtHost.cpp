@@ -4,7 +4,6 @@
 #include "host/posix/PosixFiles.h"
 #include "host/qt/EndOnSignals.h"
 #include "host/qt/FatalAtStart.h"
-#include "host/qt/QtClipboard.h"
 #include "host/qt/QtFileDialog.h"
 #include "host/qt/QtHelpViewer.h"
 #include "host/qt/QtMessageBox.h"
@@ -16,8 +15,27 @@
 #include <QGuiApplication>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 namespace host {
+namespace {
+
+// Why the program cannot start where there is no X11 clipboard to read, however that comes
+// about; the same advice every time.
+QString noX11(const QString& why) {
+    return QStringLiteral("no X display: %1 (start CAPTORIX from a desktop session, on X11 or "
+                          "on Wayland through XWayland)")
+        .arg(why);
+}
+
+// Whether the platform the environment asks Qt for is X11 (its first choice, options aside).
+bool asksForX11(const QByteArray& platform) {
+    const QByteArray first = platform.split(';').first();
+    return first.split(':').first().trimmed() == "xcb";
+}
+
+} // namespace
 
 struct QtHost::Services {
     std::unique_ptr<Clipboard> clipboard;
@@ -39,10 +57,20 @@ struct QtHost::Services {
 QtHost::QtHost(const Config& config) : m_services(std::make_unique<Services>(config)) {
     // The application object stands: what Qt finds fatal from here on is a fault.
     keepFatalMessagesFatal();
+    // The X11 clipboard is the only one the program can read in the background: without it
+    // the program would capture nothing, so it does not start.
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         m_services->clipboard = X11Clipboard::connect();
-    if (!m_services->clipboard)
-        m_services->clipboard = std::make_unique<QtClipboard>();
+    if (!m_services->clipboard) {
+        const QString why = QGuiApplication::platformName() == QLatin1String("xcb")
+                                ? QStringLiteral("the X11 clipboard of \"%1\" cannot be read")
+                                      .arg(QString::fromLocal8Bit(qgetenv("DISPLAY")))
+                                : QStringLiteral("Qt runs on \"%1\", which has no X11 clipboard")
+                                      .arg(QGuiApplication::platformName());
+        std::fprintf(stderr, "captorix: %s\n", qPrintable(noX11(why)));
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
 }
 
 QtHost::~QtHost() = default;
@@ -55,14 +83,16 @@ Host QtHost::services() {
 
 std::optional<QString> QtHost::prepareDisplay() {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (platform.isEmpty()) {
-        // A Wayland client cannot read the clipboard in the background: run on X11.
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            return QStringLiteral("no X display: DISPLAY is not set (start CAPTORIX from a "
-                                  "desktop session, or set DISPLAY)");
+    // A Wayland client cannot read the clipboard in the background: run on X11, and on no
+    // other platform.
+    if (!platform.isEmpty() && !asksForX11(platform))
+        return noX11(QStringLiteral("QT_QPA_PLATFORM is \"%1\", which has no X11 clipboard")
+                         .arg(QString::fromLocal8Bit(platform)));
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return noX11(QStringLiteral("DISPLAY is not set"));
+    if (platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", "xcb");
-    }
-    if (qgetenv("QT_QPA_PLATFORM") == "xcb" && !x11DisplayReachable())
+    if (!x11DisplayReachable())
         return QStringLiteral("cannot open the X display \"%1\"")
             .arg(QString::fromLocal8Bit(qgetenv("DISPLAY")));
     // The display can still go before Qt opens it: that too ends the start with a reason.

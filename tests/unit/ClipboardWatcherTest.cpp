@@ -13,6 +13,7 @@
 #include "core/Settings.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/FakeView.h"
+#include "tests/support/Remembered.h"
 #include "tests/support/ScriptedHost.h"
 #include "tests/unit/TickFixture.h"
 
@@ -278,7 +279,7 @@ TEST_F(Tick, IgnoresEachClipboardFailureAndGoesOnWithTheNextStep) {
     view.option = OutputOption::BothPrintAndSave;
     for (const Case& c : cases) {
         QFile::remove(settings.textCaptureFile);
-        Text1.remember("Text1");
+        rememberText(Text1, "Text1");
         clipboard.log.clear();
         clipboard.failing = {QString::fromLatin1(c.failing)};
         clipboard.setText("some text");

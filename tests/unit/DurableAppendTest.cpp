@@ -5,6 +5,7 @@
 #include "host/posix/DiskSync.h"
 #include "host/posix/PosixFiles.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WholeAppend.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,7 +69,7 @@ TEST(DurableAppend, AFlushThatFailsIsAFailedWriteAndIsTakenBack) {
             TempDir::write(file, *c.before);
         host::PosixFiles files(failing(c.fileDataFails, c.folderFails, c.err));
         try {
-            files.append(file, "a capture\r\n");
+            appendWhole(files, file, "a capture\r\n");
             ADD_FAILURE() << "the append did not fail";
         } catch (const host::HostError& e) {
             EXPECT_EQ(e.number(), c.raised);
@@ -87,7 +88,7 @@ TEST(DurableAppend, AnOldFileDoesNotNeedItsFolderFlushed) {
     const QString file = dir.file(QStringLiteral("screen.TXT"));
     TempDir::write(file, "old\r\n");
     host::PosixFiles files(failing(false, true, EINVAL));
-    files.append(file, "new\r\n");
+    appendWhole(files, file, "new\r\n");
     EXPECT_EQ(TempDir::readAll(file), QByteArray("old\r\nnew\r\n"));
 }
 
@@ -107,13 +108,13 @@ TEST(DurableAppend, WaitsForAnotherAppendToTheSameFileAndFailsOnlyAfterLongPatie
         ::flock(other, LOCK_UN);
     });
     host::PosixFiles files;
-    files.append(file, "mine\r\n");
+    appendWhole(files, file, "mine\r\n");
     otherRun.join();
     EXPECT_EQ(TempDir::readAll(file), QByteArray("old\r\nthe other run's\r\nmine\r\n"));
 
     ASSERT_EQ(::flock(other, LOCK_EX), 0);
     try {
-        files.append(file, "not now\r\n");
+        appendWhole(files, file, "not now\r\n");
         ADD_FAILURE() << "appended to a file another run holds";
     } catch (const host::HostError& error) {
         EXPECT_EQ(error.number(), ErrorNumber::PermissionDenied);
@@ -171,14 +172,14 @@ TEST(AppendRecord, IsThereWhileTheAppendRunsOnlyForTheUserAndStruckOutOnceItIsOn
     };
     host::PosixFiles files(sync);
     files.guardAppends(dir.path());
-    files.append(file, "new\r\n");
+    appendWhole(files, file, "new\r\n");
     EXPECT_TRUE(seen);
     EXPECT_EQ(TempDir::readAll(file), QByteArray("old\r\nnew\r\n"));
     EXPECT_FALSE(holdsANote(recordIn(dir)));
 
     // The same record serves the next append, and goes when the files are let go.
     seen = false;
-    files.append(file, "more\r\n");
+    appendWhole(files, file, "more\r\n");
     EXPECT_TRUE(seen);
     EXPECT_FALSE(holdsANote(recordIn(dir)));
     files.letGo();
@@ -195,11 +196,11 @@ TEST(AppendRecord, ARecordReplacedMeanwhileIsMadeAfresh) {
     TempDir::write(elsewhere, "untouched");
     host::PosixFiles files;
     files.guardAppends(dir.path());
-    files.append(file, "one\r\n");
+    appendWhole(files, file, "one\r\n");
     QFile::remove(recordIn(dir));
     ASSERT_EQ(::symlink(native(elsewhere).constData(), native(recordIn(dir)).constData()), 0);
 
-    files.append(file, "two\r\n");
+    appendWhole(files, file, "two\r\n");
     struct stat st {};
     ASSERT_EQ(::lstat(native(recordIn(dir)).constData(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link was written through";
@@ -213,7 +214,7 @@ TEST(AppendRecord, AFolderThatCannotHoldTheRecordDoesNotStopTheAppend) {
     const QString file = dir.file(QStringLiteral("screen.TXT"));
     host::PosixFiles files;
     files.guardAppends(dir.file(QStringLiteral("no such folder")));
-    files.append(file, "a capture\r\n");
+    appendWhole(files, file, "a capture\r\n");
     EXPECT_EQ(TempDir::readAll(file), QByteArray("a capture\r\n"));
 }
 
@@ -522,7 +523,7 @@ TEST(AppendRecord, ALeftoverRecordIsAppliedAtTheStartOnlyToTheFileItNames) {
             << "the record is there";
 
         // And the next capture starts where the completed ones end.
-        files.append(l.file, "next\r\n");
+        appendWhole(files, l.file, "next\r\n");
         EXPECT_EQ(TempDir::readAll(l.file), expected.value_or(QByteArray()) + "next\r\n");
     }
 }
@@ -553,7 +554,7 @@ TEST(AppendRecord, ATornPieceThatCannotBeCutOffYetHoldsBackAppendsToItsFileUntil
     // The other run still holds it after the append's patience: the capture is refused, not
     // glued on.
     try {
-        files.append(l.file, "not after the piece\r\n");
+        appendWhole(files, l.file, "not after the piece\r\n");
         ADD_FAILURE() << "appended after a torn piece";
     } catch (const host::HostError& error) {
         EXPECT_EQ(error.number(), ErrorNumber::PermissionDenied);
@@ -561,11 +562,11 @@ TEST(AppendRecord, ATornPieceThatCannotBeCutOffYetHoldsBackAppendsToItsFileUntil
     EXPECT_EQ(TempDir::readAll(l.file), "old\r\n" + l.torn());
     // Other files take captures meanwhile.
     const QString other = l.dir.file(QStringLiteral("other.TXT"));
-    files.append(other, "elsewhere\r\n");
+    appendWhole(files, other, "elsewhere\r\n");
     EXPECT_EQ(TempDir::readAll(other), QByteArray("elsewhere\r\n"));
 
     ::close(otherRun);
-    files.append(l.file, "next\r\n");
+    appendWhole(files, l.file, "next\r\n");
     EXPECT_EQ(TempDir::readAll(l.file), QByteArray("old\r\nnext\r\n"));
     EXPECT_FALSE(holdsANote(l.record));
 }
@@ -676,7 +677,7 @@ TEST(AppendRecord, ATornPieceInAFileMadeReadOnlyWaitsUntilItCanBeWritten) {
         if (!holdsANote(record) || TempDir::readAll(file) != "old\r\n" + torn)
             return QStringLiteral("the record or the file changed");
         ::chmod(native(file).constData(), 0600);
-        files.append(file, "next\r\n");
+        appendWhole(files, file, "next\r\n");
         if (TempDir::readAll(file) != "old\r\nnext\r\n")
             return QStringLiteral("not cut off before the next capture: ") +
                    QString::fromLatin1(TempDir::readAll(file));

@@ -3,6 +3,7 @@
 #include "host/PathBytes.h"
 #include "host/posix/PosixFiles.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WholeAppend.h"
 
 #include <QStringDecoder>
 
@@ -101,8 +102,8 @@ TEST(FilesNamedInBytes, EveryServiceReachesTheVeryName) {
                                                    "1.BMP");
     host::PosixFiles files;
 
-    files.append(text, "one\r\n");
-    files.append(text, "two\r\n");
+    appendWhole(files, text, "one\r\n");
+    appendWhole(files, text, "two\r\n");
     files.replace(picture, "BM picture");
     files.replace(picture, "BM again");
 
