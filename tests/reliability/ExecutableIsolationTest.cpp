@@ -193,7 +193,14 @@ TEST(ExecutableIsolation, HoldsNoNetworkSocketAndListensOnNothing) {
     }
     {
         XclipCopy picture(png(64, 48), QStringLiteral("image/png"));
-        ASSERT_TRUE(picture.waitReleased(15000));
+        if (!qEnvironmentVariableIsEmpty("CAPTORIX_TEST_PRINTER")) {
+            ASSERT_TRUE(picture.waitReleased(15000));
+        } else {
+            // Without the test command's print queue the picture cannot be printed and stays
+            // on the clipboard: the next copy, captured, shows that its turn is over.
+            XclipCopy after("after the picture");
+            ASSERT_TRUE(after.waitReleased(15000));
+        }
     }
     runFor(1000);
     ASSERT_TRUE(program.running());
