@@ -19,7 +19,7 @@ void settle(int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-TEST(Screenshots, MainWindow) {
+TEST(Screenshot, MainWindow) {
     ScriptedHost scripted;
     Settings settings{scripted.files};
     startfrm window{scripted.host, settings};

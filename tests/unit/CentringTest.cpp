@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(MainWindow, CentresByTheFormulaAlsoOnAScreenSmallerThanTheWindow) {
+TEST(CentringMainWindow, CentresByTheFormulaAlsoOnAScreenSmallerThanTheWindow) {
     struct Case {
         QSize screen, window;
         QPoint expected;
@@ -20,7 +20,7 @@ TEST(MainWindow, CentresByTheFormulaAlsoOnAScreenSmallerThanTheWindow) {
         EXPECT_EQ(centring::mainWindowAt(c.screen, c.window), c.expected);
 }
 
-TEST(CentredTwips, DropsTheRemainderOfTheHalving) {
+TEST(Centring, DropsTheRemainderOfTheHalving) {
     const struct {
         QSize screen;
         QSize box;

@@ -150,7 +150,7 @@ bool holdsANote(const QString& record) {
     return TempDir::exists(record) && TempDir::readAll(record).startsWith("CPTXAPN2");
 }
 
-TEST(AppendRecord, IsThereWhileTheAppendRunsOnlyForTheUserAndStruckOutOnceItIsOnTheDisk) {
+TEST(DurableAppendRecord, IsThereWhileTheAppendRunsOnlyForTheUserAndStruckOutOnceItIsOnTheDisk) {
     TempDir dir;
     const QString file = dir.file(QStringLiteral("screen.TXT"));
     TempDir::write(file, "old\r\n");
@@ -189,7 +189,7 @@ TEST(AppendRecord, IsThereWhileTheAppendRunsOnlyForTheUserAndStruckOutOnceItIsOn
 
 // The record held open is not written through once somebody has put something else at its
 // place: a new one is made, and what was put there is not touched.
-TEST(AppendRecord, ARecordReplacedMeanwhileIsMadeAfresh) {
+TEST(DurableAppendRecord, ARecordReplacedMeanwhileIsMadeAfresh) {
     TempDir dir;
     const QString file = dir.file(QStringLiteral("screen.TXT"));
     const QString elsewhere = dir.file(QStringLiteral("elsewhere"));
@@ -209,7 +209,7 @@ TEST(AppendRecord, ARecordReplacedMeanwhileIsMadeAfresh) {
 }
 
 // Where no record can be kept the capture still goes to the file.
-TEST(AppendRecord, AFolderThatCannotHoldTheRecordDoesNotStopTheAppend) {
+TEST(DurableAppendRecord, AFolderThatCannotHoldTheRecordDoesNotStopTheAppend) {
     TempDir dir;
     const QString file = dir.file(QStringLiteral("screen.TXT"));
     host::PosixFiles files;
@@ -498,7 +498,7 @@ const LeftoverCase kLeftoverCases[] = {
      [](const Leftover& l) { return "old\r\n" + l.torn(); }, Told::NotARecord},
 };
 
-TEST(AppendRecord, ALeftoverRecordIsAppliedAtTheStartOnlyToTheFileItNames) {
+TEST(DurableAppendRecord, ALeftoverRecordIsAppliedAtTheStartOnlyToTheFileItNames) {
     for (const LeftoverCase& c : kLeftoverCases) {
         SCOPED_TRACE(c.name);
         Leftover l;
@@ -531,7 +531,7 @@ TEST(AppendRecord, ALeftoverRecordIsAppliedAtTheStartOnlyToTheFileItNames) {
 // Another run appends to the file at the start: the torn piece cannot be cut off then. The
 // record waits, nothing is glued to the piece meanwhile, and the first append after the other
 // run has let the file go cuts it off and goes on.
-TEST(AppendRecord, ATornPieceThatCannotBeCutOffYetHoldsBackAppendsToItsFileUntilItIs) {
+TEST(DurableAppendRecord, ATornPieceThatCannotBeCutOffYetHoldsBackAppendsToItsFileUntilItIs) {
     Leftover l;
     TempDir::write(l.file, "old\r\n");
     l.noteAppend();
@@ -629,7 +629,7 @@ struct NobodysFolder {
 // The settings folder made read-only after a kill: the torn piece is cut off, and the record,
 // which cannot be removed, is struck out where it is, so that the next start does not take
 // it for an append under way and leaves the captures made since.
-TEST(AppendRecord, ARecordThatCannotBeRemovedIsStruckOutOnceApplied) {
+TEST(DurableAppendRecord, ARecordThatCannotBeRemovedIsStruckOutOnceApplied) {
     if (!kAsRoot)
         GTEST_SKIP() << "needs root, to be another user";
     NobodysFolder nobody;
@@ -660,7 +660,7 @@ TEST(AppendRecord, ARecordThatCannotBeRemovedIsStruckOutOnceApplied) {
 
 // The text file made read-only after a kill: its torn piece waits, told, and is cut off by
 // the first append once the file can be written again.
-TEST(AppendRecord, ATornPieceInAFileMadeReadOnlyWaitsUntilItCanBeWritten) {
+TEST(DurableAppendRecord, ATornPieceInAFileMadeReadOnlyWaitsUntilItCanBeWritten) {
     if (!kAsRoot)
         GTEST_SKIP() << "needs root, to be another user";
     NobodysFolder nobody;

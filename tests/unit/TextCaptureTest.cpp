@@ -15,12 +15,14 @@
 
 namespace {
 
+class TextCaptureTest : public TickFixture {};
+
 using host::ErrorNumber;
 
 const QString kQuestion = QStringLiteral(
     "Cannot find the path for .txt file or cannot open the text file!  Do you want to retry?");
 
-TEST_F(Tick, AppendsEachNewTextOnceWithCrLf) {
+TEST_F(TextCaptureTest, AppendsEachNewTextOnceWithCrLf) {
     struct Copy {
         std::optional<QByteArray> text; // nullopt: a bitmap
     };
@@ -49,7 +51,7 @@ TEST_F(Tick, AppendsEachNewTextOnceWithCrLf) {
     EXPECT_TRUE(remembers(Text1, ""));
 }
 
-TEST_F(Tick, ThePollTimerIsPausedWhileTheFileIsOpen) {
+TEST_F(TextCaptureTest, ThePollTimerIsPausedWhileTheFileIsOpen) {
     std::optional<bool> activeDuringAppend;
     files.before = [&](const QString& op, const QString&) {
         if (op == QLatin1String("append"))
@@ -62,7 +64,7 @@ TEST_F(Tick, ThePollTimerIsPausedWhileTheFileIsOpen) {
     EXPECT_TRUE(Timer1.isActive());
 }
 
-TEST_F(Tick, AFailedAppendAsksAndNoEndsTheProgram) {
+TEST_F(TextCaptureTest, AFailedAppendAsksAndNoEndsTheProgram) {
     settings.textCaptureFile = dir.file(QStringLiteral("missing/screen.TXT"));
     clipboard.setText("lost?");
     boxes.answer(host::answer::No);
@@ -77,7 +79,7 @@ TEST_F(Tick, AFailedAppendAsksAndNoEndsTheProgram) {
     EXPECT_FALSE(watcher.inTick());
 }
 
-TEST_F(Tick, AFailedAppendAnsweredYesLosesNothing) {
+TEST_F(TextCaptureTest, AFailedAppendAnsweredYesLosesNothing) {
     const QString newFile = dir.file(QStringLiteral("chosen.txt"));
     settings.textCaptureFile = dir.file(QStringLiteral("missing/screen.TXT"));
     rememberText(Text1, "before");
@@ -116,7 +118,8 @@ TEST_F(Tick, AFailedAppendAnsweredYesLosesNothing) {
     EXPECT_EQ(boxes.shown.size(), 1);
 }
 
-TEST_F(Tick, AFailedTextWithNoFileToGoToStaysOnTheClipboardUnrememberedAndIsNotAskedAgain) {
+TEST_F(TextCaptureTest,
+       AFailedTextWithNoFileToGoToStaysOnTheClipboardUnrememberedAndIsNotAskedAgain) {
     struct Case {
         const char* name;
         std::function<bool()> dialog;
@@ -158,7 +161,7 @@ TEST_F(Tick, AFailedTextWithNoFileToGoToStaysOnTheClipboardUnrememberedAndIsNotA
     }
 }
 
-TEST_F(Tick, AnAppendThatFailsHalfWayLeavesTheFileAsItWas) {
+TEST_F(TextCaptureTest, AnAppendThatFailsHalfWayLeavesTheFileAsItWas) {
     struct Case {
         const char* name;
         std::optional<QByteArray> before;
