@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "app/UsageText.h"
 #include "core/Identity.h"
 
 namespace command_line {
@@ -24,15 +25,9 @@ Request parse(const QStringList& arguments) {
 }
 
 QString helpText() {
-    return QStringLiteral(
-        "Usage: captorix [--help | --version]\n"
-        "\n"
-        "Captures the clipboard while it runs: each new text is appended to the text\n"
-        "capture file, each picture is printed, saved as a numbered .BMP file, or both.\n"
-        "The files and options are chosen in the program's window.\n"
-        "\n"
-        "  -h, --help     show this help and exit\n"
-        "  -V, --version  show the version and exit\n");
+    // Written once, in app/desktop/usage.txt, which the man page's synopsis and options
+    // are made from too.
+    return QString::fromUtf8(usageText);
 }
 
 QString versionText() {

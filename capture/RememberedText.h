@@ -13,23 +13,8 @@ class RememberedText {
 public:
     static constexpr qsizetype kExactUpTo = qsizetype(1) << 20;
 
-    RememberedText() = default;
-    // A text given whole.
-    RememberedText(const QByteArray& text) { remember(text); }
-    void remember(const QByteArray& text) {
-        m_length = text.size();
-        if (m_length <= kExactUpTo) {
-            m_bytes = text;
-            m_hash = {};
-            m_blocks.clear();
-        } else {
-            m_bytes.clear();
-            m_hash = TextHash::of(text.constData(), text.size());
-            m_blocks = TextHash::blocksOf(text.constData(), text.size());
-        }
-    }
-    // A text known by its length and hashes alone; `bytes` are its bytes when it is short
-    // enough to be kept whole.
+    // A text known by its length and hashes; `bytes` are its bytes when it is short enough to
+    // be kept whole.
     void remember(qsizetype length, const TextHash& hash, QByteArray bytes) {
         m_length = length;
         const bool whole = length <= kExactUpTo;
@@ -46,13 +31,6 @@ public:
     const TextHash::Value& hash() const { return m_hash; }
     // The hash of each block of a text not kept whole.
     const std::vector<std::uint64_t>& blocks() const { return m_blocks; }
-
-    // Whether `text` is the remembered text.
-    bool is(const QByteArray& text) const {
-        if (text.size() != m_length)
-            return false;
-        return exact() ? text == m_bytes : TextHash::of(text.constData(), text.size()) == m_hash;
-    }
 
 private:
     qsizetype m_length = -1;

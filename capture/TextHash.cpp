@@ -55,10 +55,3 @@ TextHash::Value TextHash::of(const char* data, qsizetype size) {
     const XXH128_hash_t h = XXH3_128bits(data, size_t(size));
     return {h.low64, h.high64};
 }
-
-std::vector<std::uint64_t> TextHash::blocksOf(const char* data, qsizetype size) {
-    std::vector<std::uint64_t> blocks;
-    for (qsizetype at = 0; at < size; at += kBlock)
-        blocks.push_back(XXH3_64bits(data + at, size_t(std::min(kBlock, size - at))));
-    return blocks;
-}

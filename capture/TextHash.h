@@ -29,9 +29,8 @@ public:
     // The hashes of every block, the last part of a block included.
     std::vector<std::uint64_t> allBlocks() const;
 
-    // The hashes of one whole text.
+    // The hash of one whole text.
     static Value of(const char* data, qsizetype size);
-    static std::vector<std::uint64_t> blocksOf(const char* data, qsizetype size);
 
 private:
     struct State;

@@ -113,19 +113,6 @@ void BmpPictureFiles::encode(const QImage& picture, ContentSink& sink) {
     }
 }
 
-QByteArray BmpPictureFiles::encode(const QImage& picture) {
-    class Collected final : public ContentSink {
-    public:
-        void append(QByteArrayView bytes) override { content.append(bytes); }
-        QByteArray content;
-    } collected;
-    if (!picture.isNull())
-        collected.content.reserve(
-            qsizetype(kHeaderBytes + rowBytes(picture.width()) * picture.height()));
-    encode(picture, collected);
-    return collected.content;
-}
-
 void BmpPictureFiles::saveBitmap(const QImage& picture, const QString& path) {
     m_files.replaceWith(
         path, [&picture](ContentSink& sink) { encode(picture, sink); }, NewFileAccess::OwnerOnly);

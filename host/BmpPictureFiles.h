@@ -21,8 +21,6 @@ public:
     // The picture as the bytes of a .BMP file, given to the sink a band of rows at a time.
     // A null picture raises "bad picture", a band that cannot be converted std::bad_alloc.
     static void encode(const QImage& picture, ContentSink& sink);
-    // The same bytes, in memory.
-    static QByteArray encode(const QImage& picture);
 
 private:
     Files& m_files;

@@ -80,13 +80,6 @@ public:
     // opened for it.
     virtual std::unique_ptr<Appending> startAppend(const QString& path,
                                                    std::int64_t expected = -1) = 0;
-    // Append to the file, creating it when missing, and return once the bytes are on the
-    // disk. A failed append leaves the file as it was.
-    virtual void append(const QString& path, const QByteArray& bytes) {
-        const std::unique_ptr<Appending> appending = startAppend(path, bytes.size());
-        appending->write(bytes.constData(), bytes.size());
-        appending->finish();
-    }
     // Keeps appends whole through a kill or a power cut: from now on each append is noted
     // in `folder` (one of the program's own, on a disk) until it is complete, and an append
     // that an earlier run left torn is taken back now. Never raises: where no note can be

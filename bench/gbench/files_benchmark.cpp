@@ -5,6 +5,8 @@
 #include "core/Settings.h"
 #include "host/BmpPictureFiles.h"
 #include "host/posix/PosixFiles.h"
+#include "tests/support/BmpBytes.h"
+#include "tests/support/WholeAppend.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,7 +52,7 @@ void BM_TextAppend(benchmark::State& state) {
             captures = 1;
             state.ResumeTiming();
         }
-        files.append(path, line);
+        appendWhole(files, path, line);
     }
     state.SetBytesProcessed(state.iterations() * line.size());
 }
@@ -93,7 +95,7 @@ template <typename Append> void smallCaptures(benchmark::State& state, Append ap
 void BM_SmallCaptures(benchmark::State& state) {
     host::PosixFiles files;
     const QByteArray line(kSmallCapture.data(), qsizetype(kSmallCapture.size()));
-    smallCaptures(state, [&](const QString& path) { files.append(path, line); });
+    smallCaptures(state, [&](const QString& path) { appendWhole(files, path, line); });
     state.SetLabel("vs BM_SmallCapturesSynced/" + std::to_string(state.range(0)));
 }
 void BM_SmallCapturesWritten(benchmark::State& state) {
@@ -110,7 +112,7 @@ BENCHMARK(BM_SmallCapturesSynced)->Arg(1)->Arg(64)->Unit(benchmark::kMicrosecond
 void BM_BmpEncode(benchmark::State& state) {
     const QImage picture = noisyPicture(int(state.range(0)), int(state.range(1)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(host::BmpPictureFiles::encode(picture));
+        benchmark::DoNotOptimize(bmpBytes(picture));
     state.SetBytesProcessed(state.iterations() * picture.sizeInBytes());
 }
 BENCHMARK(BM_BmpEncode)->Args({64, 64})->Args({3840, 2160})->Unit(benchmark::kMillisecond);

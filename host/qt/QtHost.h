@@ -16,6 +16,9 @@ public:
         QString defaultTitle;
         QString lockName;
     };
+    // Once the application object exists. Without the X11 clipboard (Qt came up on another
+    // platform, or the clipboard cannot be read) ends the program as prepareDisplay's reasons
+    // do: the reason on standard error, status 1.
     explicit QtHost(const Config& config);
     ~QtHost();
     QtHost(const QtHost&) = delete;
@@ -31,7 +34,8 @@ public:
         bool waylandWithoutXWayland = false;
     };
     // Before the application object exists: pick the platform this program needs (X11,
-    // also under Wayland through XWayland) and say why it cannot start, if it cannot.
+    // also under Wayland through XWayland) and say why it cannot start, if it cannot: no
+    // DISPLAY, another platform asked for (QT_QPA_PLATFORM), a display that does not answer.
     // Until a QtHost is made, a platform Qt cannot bring up after all ends the program
     // with its reason and status 1.
     static std::optional<DisplayRefusal> prepareDisplay();

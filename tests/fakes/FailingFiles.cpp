@@ -51,11 +51,6 @@ void FailingFiles::replaceWith(const QString& path, const ContentWriter& write,
         access);
 }
 
-void FailingFiles::append(const QString& path, const QByteArray& bytes) {
-    enter(QStringLiteral("append"), path);
-    m_real.append(path, bytes);
-}
-
 std::unique_ptr<Appending> FailingFiles::startAppend(const QString& path, std::int64_t expected) {
     enter(QStringLiteral("append"), path);
     return m_real.startAppend(path, expected);

@@ -31,7 +31,6 @@ public:
     QByteArray read(const QString& path, std::int64_t maxBytes) override;
     void replaceWith(const QString& path, const ContentWriter& write,
                      NewFileAccess access = NewFileAccess::AsUsual) override;
-    void append(const QString& path, const QByteArray& bytes) override;
     // Logged and failed as "append".
     std::unique_ptr<Appending> startAppend(const QString& path,
                                            std::int64_t expected = -1) override;

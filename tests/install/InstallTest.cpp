@@ -68,7 +68,7 @@ std::optional<QString> execProgram(const QString& value) {
     return std::nullopt; // an unterminated quote
 }
 
-class Installed : public ::testing::Test {
+class Install : public ::testing::Test {
 protected:
     // One install for all the tests: into a prefix with a blank and a dollar sign in its
     // name, which the desktop entry has to quote; or the package's files under
@@ -119,7 +119,7 @@ protected:
     static inline bool s_installed = false;
 };
 
-TEST_F(Installed, DesktopEntryStartsTheProgramInstalledUnderThePrefix) {
+TEST_F(Install, DesktopEntryStartsTheProgramInstalledUnderThePrefix) {
     const QString entry = installed(QStringLiteral("share/applications/captorix.desktop"));
     const Outcome validate = run(QStringLiteral("desktop-file-validate"), {entry});
     EXPECT_EQ(validate.exitCode, 0) << validate.out.constData() << validate.err.constData();
@@ -141,7 +141,7 @@ TEST_F(Installed, DesktopEntryStartsTheProgramInstalledUnderThePrefix) {
                   : installed(QStringLiteral("share/icons/hicolor/scalable/apps/captorix.svg")));
 }
 
-TEST_F(Installed, MetainfoManPageIconsAndHelpFileAreWhereTheDesktopLooks) {
+TEST_F(Install, MetainfoManPageIconsAndHelpFileAreWhereTheDesktopLooks) {
     const QString metainfo =
         installed(QStringLiteral("share/metainfo/org.captorix.captorix.metainfo.xml"));
     const Outcome validate =
@@ -219,7 +219,7 @@ bool isHelp(const QByteArray& out) {
     return out.startsWith("Usage: captorix [--help | --version]\n") && out.contains("--version");
 }
 
-TEST_F(Installed, CommandLineIsAnsweredWithoutADisplay) {
+TEST_F(Install, CommandLineIsAnsweredWithoutADisplay) {
     TempDir own;
     QFile::setPermissions(own.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     for (const QString& help : {QStringLiteral("--help"), QStringLiteral("-h")}) {
@@ -250,7 +250,7 @@ TEST_F(Installed, CommandLineIsAnsweredWithoutADisplay) {
 
 // An answer that cannot be written (standard output a full disk) is a failure, said on
 // standard error.
-TEST_F(Installed, AnAnswerThatCannotBeWrittenFailsWithAReason) {
+TEST_F(Install, AnAnswerThatCannotBeWrittenFailsWithAReason) {
     if (!QFileInfo::exists(QStringLiteral("/dev/full")))
         GTEST_SKIP() << "no /dev/full";
     TempDir own;
@@ -268,7 +268,7 @@ TEST_F(Installed, AnAnswerThatCannotBeWrittenFailsWithAReason) {
     }
 }
 
-TEST_F(Installed, CommandLineLeavesTheClipboardAndARunningInstanceAlone) {
+TEST_F(Install, CommandLineLeavesTheClipboardAndARunningInstanceAlone) {
     TempDir own;
     QFile::setPermissions(own.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     {

@@ -121,7 +121,7 @@ TEST_F(Keepers, AnEntryAKeeperPutsBackOverTheNextCopyIsNotCapturedAgain) {
 
 // A keeper that held an entry before the program started puts it back once the start has
 // emptied the clipboard: it is what was there before the start, never captured.
-class KeeperFromBeforeTheStart : public Keepers {
+class KeepersFromBeforeTheStart : public Keepers {
 protected:
     void SetUp() override {
         ASSERT_TRUE(keeper);
@@ -131,7 +131,7 @@ protected:
     }
 };
 
-TEST_F(KeeperFromBeforeTheStart, ItsEntryIsNotCapturedAndTheNextCopyIs) {
+TEST_F(KeepersFromBeforeTheStart, ItsEntryIsNotCapturedAndTheNextCopyIs) {
     ASSERT_TRUE(runUntil([&] { return keeper->retakes() >= 1 && keeper->stillOwns(); }, 5000));
     runFor(500);
     EXPECT_TRUE(keeper->stillOwns()) << "its entry was emptied";

@@ -533,7 +533,7 @@ TEST_F(PrintOnCups, APictureThatCannotBePrintedStaysOnTheClipboardAndTheCaptures
 
 // The captorix executable itself, with libcups pointed at a spooler socket that does not
 // exist.
-TEST(PrintWithoutSpooler, TheProgramPrintsNothingLeavesThePictureAndGoesOnCapturing) {
+TEST(PrintOnCupsWithoutSpooler, TheProgramPrintsNothingLeavesThePictureAndGoesOnCapturing) {
     const Spooler spooler;
     if (!spooler.present())
         GTEST_SKIP() << kNeedsSpooler;

@@ -72,7 +72,7 @@ QRect inPicture(const QWidget* member, const QWidget* window) {
                  QPoint(px(r.left() + r.width()) - 1, px(r.top() + r.height()) - 1));
 }
 
-class Looks : public ::testing::Test {
+class Screenshot : public ::testing::Test {
 protected:
     void SetUp() override {
         m_frames = host::X11WindowFrames::connect();
@@ -85,7 +85,7 @@ protected:
 // An option button shows all of its indicator and its text: drawn at its design size it is
 // exactly what it is with room to spare around it (taller by the same at top and bottom, so
 // that what is centred stays in place, and wider at the right).
-TEST_F(Looks, TheOptionButtonsCutNothingOff) {
+TEST_F(Screenshot, TheOptionButtonsCutNothingOff) {
     ScriptedHost scripted{nullptr, nullptr, m_frames.get()};
     Settings settings{scripted.files};
     startfrm window{scripted.host, settings};
@@ -113,7 +113,7 @@ TEST_F(Looks, TheOptionButtonsCutNothingOff) {
     save(window.grab().toImage(), "main");
 }
 
-TEST_F(Looks, TheOptionFrameShowsItsRightHandLine) {
+TEST_F(Screenshot, TheOptionFrameShowsItsRightHandLine) {
     ScriptedHost scripted{nullptr, nullptr, m_frames.get()};
     Settings settings{scripted.files};
     startfrm window{scripted.host, settings};
@@ -141,7 +141,7 @@ TEST_F(Looks, TheOptionFrameShowsItsRightHandLine) {
 }
 
 // The icon is the picture drawn for the screen's pixels, not a smaller one enlarged.
-TEST_F(Looks, TheProgramIconIsDrawnAtTheScreensPixels) {
+TEST_F(Screenshot, TheProgramIconIsDrawnAtTheScreensPixels) {
     ScriptedHost scripted{nullptr, nullptr, m_frames.get()};
     Settings settings{scripted.files};
     startfrm window{scripted.host, settings};
@@ -167,10 +167,10 @@ TEST_F(Looks, TheProgramIconIsDrawnAtTheScreensPixels) {
     save(picture.copy(place), "icon");
 }
 
-class AboutBoxLooks : public Looks {
+class ScreenshotAboutBox : public Screenshot {
 protected:
     void SetUp() override {
-        Looks::SetUp();
+        Screenshot::SetUp();
         m_owner = std::make_unique<AboutBoxHost>(*m_frames);
         m_owner->showAboutBox();
         m_box = m_owner->box();
@@ -184,7 +184,7 @@ protected:
     QImage m_picture;
 };
 
-TEST_F(AboutBoxLooks, EveryLabelStandsOnTheBoxsOwnColour) {
+TEST_F(ScreenshotAboutBox, EveryLabelStandsOnTheBoxsOwnColour) {
     const QRgb yellow = qRgb(255, 255, 192);
     for (QLabel* label : m_box->findChildren<QLabel*>()) {
         if (label == m_box->Pic_ApplicationIcon)
@@ -208,7 +208,7 @@ TEST_F(AboutBoxLooks, EveryLabelStandsOnTheBoxsOwnColour) {
     save(m_picture, "about");
 }
 
-TEST_F(AboutBoxLooks, TheRuleIsOneLevelBand) {
+TEST_F(ScreenshotAboutBox, TheRuleIsOneLevelBand) {
     const QLine line = m_box->lin_HorizontalLine1->line();
     // The dark rows of each column along the rule, well inside its ends.
     std::set<std::set<int>> bands;
@@ -230,7 +230,7 @@ TEST_F(AboutBoxLooks, TheRuleIsOneLevelBand) {
 
 // Without a window manager nothing frames the windows: they stand where they always have,
 // centred by their own size.
-TEST_F(Looks, WithoutAWindowManagerTheWindowsStandWhereTheyAlwaysHave) {
+TEST_F(Screenshot, WithoutAWindowManagerTheWindowsStandWhereTheyAlwaysHave) {
     if (window_manager::running())
         GTEST_SKIP() << "a window manager runs on the display";
     const QRect screen = QGuiApplication::primaryScreen()->geometry();

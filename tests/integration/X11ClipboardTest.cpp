@@ -480,6 +480,22 @@ TEST_F(X11ClipboardTest, ALateOwnerIsWaitedForAndASilentOneHoldsUpNobody) {
     }
 }
 
+// Every answer is matched to its request: an owner given up on for a newer one answers
+// seconds later, while the newer one is still awaited, and that answer is not taken for the
+// newer owner's copy.
+TEST_F(X11ClipboardTest, ALateAnswerOfAnOwnerGivenUpIsNeverTakenForTheNewerCopy) {
+    SelectionOwner first({{"UTF8_STRING", "the first, given up"}}, SelectionOwner::Behaviour::Late);
+    ASSERT_TRUE(first.owns());
+    ASSERT_TRUE(waitUntil([&] { return first.dataRequests() > 0; })) << "the first was not asked";
+    // Asked now, it answers a little after the first one does.
+    SelectionOwner newer({{"UTF8_STRING", "the newer copy"}}, SelectionOwner::Behaviour::Late);
+    ASSERT_TRUE(newer.owns());
+    ASSERT_TRUE(nextCopy(2 * SelectionOwner::kLateMs + 10000));
+    EXPECT_EQ(clipboard->text(), QByteArray("the newer copy"));
+    clipboard->clear();
+    EXPECT_FALSE(copyWithin(1000)) << "the late answer came as a copy of its own";
+}
+
 // No bound on the time or the rate while an owner goes on sending: three megabytes at a
 // quarter of a megabyte a second arrive whole, a piece a second.
 TEST_F(X11ClipboardTest, AnOwnerSendingSlowlyIsReadWholeHoweverLongItTakes) {

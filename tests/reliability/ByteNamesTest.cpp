@@ -95,7 +95,7 @@ private:
     ProgramRun m_run;
 };
 
-TEST(ProgramFolderNotUtf8, HoldsTheSettingsAndTheCaptures) {
+TEST(ByteNamesProgramFolder, HoldsTheSettingsAndTheCaptures) {
     TempDir root, runtime, launch;
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray folder = QFile::encodeName(root.path()) + "/p\xff\xfe";
@@ -115,7 +115,7 @@ TEST(ProgramFolderNotUtf8, HoldsTheSettingsAndTheCaptures) {
     EXPECT_TRUE(program.running());
 }
 
-TEST(ProgramFolderNotUtf8, HoldsTheHelpFile) {
+TEST(ByteNamesProgramFolder, HoldsTheHelpFile) {
     TempDir root;
     const QByteArray folder = QFile::encodeName(root.path()) + "/p\xff\xfe";
     ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
@@ -143,7 +143,7 @@ TEST(ProgramFolderNotUtf8, HoldsTheHelpFile) {
 
 // A settings value that is not UTF-8: the capture goes to that very file, and a save writes
 // it back as it was read.
-TEST(SettingsValueNotUtf8, NamesTheVeryFileAndIsWrittenBackByteForByte) {
+TEST(ByteNamesSettingsValue, NamesTheVeryFileAndIsWrittenBackByteForByte) {
     TempDir dir, runtime;
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray folder = QFile::encodeName(dir.path());

@@ -127,10 +127,10 @@ void PrintTo(const EndSignal& s, std::ostream* os) {
     *os << s.name;
 }
 
-class AskedToEndDuringAppend : public EndDuringAppend,
-                               public ::testing::WithParamInterface<EndSignal> {};
+class EndDuringAppendBySignal : public EndDuringAppend,
+                                public ::testing::WithParamInterface<EndSignal> {};
 
-TEST_P(AskedToEndDuringAppend, FinishesTheAppendAndLeavesWithStatusZero) {
+TEST_P(EndDuringAppendBySignal, FinishesTheAppendAndLeavesWithStatusZero) {
     ASSERT_NO_FATAL_FAILURE(copyAndWaitForTheAppend());
     ::kill(program->pid(), GetParam().number);
     ASSERT_TRUE(program->process().waitForFinished(120000)) << "the program did not end";
@@ -152,7 +152,7 @@ TEST_P(AskedToEndDuringAppend, FinishesTheAppendAndLeavesWithStatusZero) {
 
 const EndSignal kEndSignals[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
 
-INSTANTIATE_TEST_SUITE_P(Signals, AskedToEndDuringAppend, ::testing::ValuesIn(kEndSignals),
+INSTANTIATE_TEST_SUITE_P(Signals, EndDuringAppendBySignal, ::testing::ValuesIn(kEndSignals),
                          [](const ::testing::TestParamInfo<EndSignal>& info) {
                              return std::string(info.param.name);
                          });

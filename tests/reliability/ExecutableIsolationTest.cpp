@@ -193,7 +193,14 @@ TEST(ExecutableIsolation, HoldsNoNetworkSocketAndListensOnNothing) {
     }
     {
         XclipCopy picture(png(64, 48), QStringLiteral("image/png"));
-        ASSERT_TRUE(picture.waitReleased(15000));
+        if (!qEnvironmentVariableIsEmpty("CAPTORIX_TEST_PRINTER")) {
+            ASSERT_TRUE(picture.waitReleased(15000));
+        } else {
+            // Without the test command's print queue the picture cannot be printed and stays
+            // on the clipboard: the next copy, captured, shows that its turn is over.
+            XclipCopy after("after the picture");
+            ASSERT_TRUE(after.waitReleased(15000));
+        }
     }
     runFor(1000);
     ASSERT_TRUE(program.running());
@@ -296,9 +303,9 @@ QStringList filesNamed(const QString& root, const QString& name) {
     return found;
 }
 
-class InstanceLock : public ::testing::TestWithParam<LockCase> {};
+class ExecutableIsolationInstanceLock : public ::testing::TestWithParam<LockCase> {};
 
-TEST_P(InstanceLock, LivesInAFolderOfTheUserAloneAndOnlyTheOwnerMayReadIt) {
+TEST_P(ExecutableIsolationInstanceLock, LivesInAFolderOfTheUserAloneAndOnlyTheOwnerMayReadIt) {
     TempDir dir;   // the program's folder
     TempDir world; // runtime and temporary folders
     QString runtime, tmp;
@@ -334,7 +341,8 @@ TEST_P(InstanceLock, LivesInAFolderOfTheUserAloneAndOnlyTheOwnerMayReadIt) {
     EXPECT_TRUE(first.running());
 }
 
-INSTANTIATE_TEST_SUITE_P(Isolation, InstanceLock, ::testing::ValuesIn(kLockCases),
+INSTANTIATE_TEST_SUITE_P(Isolation, ExecutableIsolationInstanceLock,
+                         ::testing::ValuesIn(kLockCases),
                          [](const ::testing::TestParamInfo<LockCase>& info) {
                              return std::string(info.param.name);
                          });
@@ -344,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(Isolation, InstanceLock, ::testing::ValuesIn(kLockCases
 // A limit on the size of the files it writes, set on the running program as `ulimit -f`
 // or a quota would: an append beyond it is a failed write like any other, answered with the
 // question, not the end of the program with part of the capture in the file.
-TEST(ExecutableUnderLimits, AFileSizeLimitLeadsToTheQuestionWithTheFileAsItWas) {
+TEST(ExecutableIsolationUnderLimits, AFileSizeLimitLeadsToTheQuestionWithTheFileAsItWas) {
     TempDir dir;
     TempDir runtime;
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -402,7 +410,7 @@ private:
 // hung must not keep the program from capturing. Asking it whether a page can be printed
 // gives up after the printer's patience: the picture is not printed and stays on the
 // clipboard, and texts copied meanwhile are captured once the question has been given up.
-TEST(ExecutableUnderLimits, AHungSpoolerDoesNotStopTheCaptures) {
+TEST(ExecutableIsolationUnderLimits, AHungSpoolerDoesNotStopTheCaptures) {
     TempDir dir;
     TempDir runtime;
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -120,9 +120,10 @@ const HostileCase kCases[] = {
      }},
 };
 
-class HostilePicture : public MainWindowOnX11, public ::testing::WithParamInterface<HostileCase> {};
+class HostileClipboardPicture : public MainWindowOnX11,
+                                public ::testing::WithParamInterface<HostileCase> {};
 
-TEST_P(HostilePicture, HasItsOneOutcomeAndTheNextPictureIsSavedNormally) {
+TEST_P(HostileClipboardPicture, HasItsOneOutcomeAndTheNextPictureIsSavedNormally) {
     const HostileCase& c = GetParam();
     saveBitmaps();
     XclipCopy copy(c.bytes(), QString::fromLatin1(c.target));
@@ -148,14 +149,14 @@ TEST_P(HostilePicture, HasItsOneOutcomeAndTheNextPictureIsSavedNormally) {
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(HostileInput, HostilePicture, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(HostileInput, HostileClipboardPicture, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<HostileCase>& info) {
                              return std::string(info.param.name);
                          });
 
-class HostileText : public MainWindowOnX11 {};
+class HostileClipboardText : public MainWindowOnX11 {};
 
-TEST_F(HostileText, A300MegabyteTextArrivesWhole) {
+TEST_F(HostileClipboardText, A300MegabyteTextArrivesWhole) {
     QByteArray text(300 << 20, Qt::Uninitialized);
     std::mt19937_64 random(GTEST_FLAG_GET(random_seed));
     for (qsizetype i = 0; i + 8 <= text.size(); i += 8) {

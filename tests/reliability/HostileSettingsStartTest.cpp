@@ -72,9 +72,9 @@ const StartCase kCases[] = {
     {"AFolderInItsPlace", [](const QString&) { return QByteArray(); }, "folder", defaultFile},
 };
 
-class HostileSettingsAtStart : public ::testing::TestWithParam<StartCase> {};
+class HostileSettingsStart : public ::testing::TestWithParam<StartCase> {};
 
-TEST_P(HostileSettingsAtStart, TheProgramComesUpAndCapturesWhereTheTableSays) {
+TEST_P(HostileSettingsStart, TheProgramComesUpAndCapturesWhereTheTableSays) {
     const StartCase& c = GetParam();
     TempDir dir, runtime, working;
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -96,7 +96,7 @@ TEST_P(HostileSettingsAtStart, TheProgramComesUpAndCapturesWhereTheTableSays) {
     EXPECT_TRUE(program.running());
 }
 
-INSTANTIATE_TEST_SUITE_P(HostileInput, HostileSettingsAtStart, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(HostileInput, HostileSettingsStart, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<StartCase>& info) {
                              return std::string(info.param.name);
                          });

@@ -12,6 +12,7 @@
 #include "core/SettingsFile.h"
 #include "host/BmpPictureFiles.h"
 #include "host/posix/PosixFiles.h"
+#include "tests/support/BmpBytes.h"
 #include "tests/support/TempDir.h"
 
 #include <QFileInfo>
@@ -120,8 +121,7 @@ TEST(KillDuringSave, APictureFileIsAlwaysAWholePicture) {
     const QImage pictures[] = {save_loop::picture(0), save_loop::picture(1)};
     // The resolution in the header follows the screen of the process that writes it; the
     // length and the pixels are the picture's own.
-    const qsizetype lengths[] = {host::BmpPictureFiles::encode(pictures[0]).size(),
-                                 host::BmpPictureFiles::encode(pictures[1]).size()};
+    const qsizetype lengths[] = {bmpBytes(pictures[0]).size(), bmpBytes(pictures[1]).size()};
     int midSave = 0, besides = 0;
     const int n = rounds();
     for (int round = 1; round <= n; ++round) {

@@ -6,6 +6,7 @@
 #include "host/HostError.h"
 #include "host/posix/PosixFiles.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WholeAppend.h"
 
 #include <QFile>
 
@@ -105,7 +106,7 @@ std::optional<host::ErrorNumber> use(host::PosixFiles& files, Use how, const QSt
             files.read(file, 1 << 20);
             break;
         case Use::Append:
-            files.append(file, "a capture\r\n");
+            appendWhole(files, file, "a capture\r\n");
             break;
         case Use::Replace:
             files.replace(file, "replaced\r\n");
@@ -166,7 +167,7 @@ TEST(SharedFolder, AFolderWritableByTheUsersPrivateGroupIsTheUsersOwn) {
     const QString link = folder + QStringLiteral("/screen.TXT");
     ASSERT_EQ(::symlink(native(target).constData(), native(link).constData()), 0);
     host::PosixFiles files;
-    files.append(link, "a capture\r\n");
+    appendWhole(files, link, "a capture\r\n");
     EXPECT_EQ(TempDir::readAll(target), QByteArray("earlier\r\na capture\r\n"));
 }
 
@@ -175,11 +176,11 @@ TEST(SharedFolder, NewCaptureFilesAreTheUsersAloneAndOldOnesKeepTheirMode) {
     const mode_t oldMask = ::umask(022);
     host::PosixFiles files;
     const QString made = dir.file(QStringLiteral("made.TXT"));
-    files.append(made, "secret\r\n");
+    appendWhole(files, made, "secret\r\n");
     const QString old = dir.file(QStringLiteral("old.TXT"));
     TempDir::write(old, "old\r\n");
     ASSERT_EQ(::chmod(native(old).constData(), 0640), 0);
-    files.append(old, "more\r\n");
+    appendWhole(files, old, "more\r\n");
     ::umask(oldMask);
     EXPECT_EQ(modeOf(made), 0600u);
     EXPECT_EQ(modeOf(old), 0640u);
@@ -193,7 +194,7 @@ TEST(SharedFolder, ALinkInAFolderOfTheUsersOwnIsFollowed) {
     TempDir::write(target, "earlier\r\n");
     ASSERT_EQ(::symlink(native(target).constData(), native(link).constData()), 0);
     host::PosixFiles files;
-    files.append(link, "a capture\r\n");
+    appendWhole(files, link, "a capture\r\n");
     EXPECT_EQ(TempDir::readAll(target), QByteArray("earlier\r\na capture\r\n"));
 }
 

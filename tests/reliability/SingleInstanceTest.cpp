@@ -78,9 +78,9 @@ const SecondStart kSecondStarts[] = {
     {"FromAnotherFolderWithNoRuntimeFolderAndAnotherTemporaryFolder", true, true, true},
 };
 
-class SecondInstance : public ::testing::TestWithParam<SecondStart> {};
+class SingleInstance : public ::testing::TestWithParam<SecondStart> {};
 
-TEST_P(SecondInstance, EndsAtOnceAndTheFirstCapturesEachCopyOnce) {
+TEST_P(SingleInstance, EndsAtOnceAndTheFirstCapturesEachCopyOnce) {
     const SecondStart& s = GetParam();
     TempDir dir, otherDir;
     Surroundings around;
@@ -104,12 +104,12 @@ TEST_P(SecondInstance, EndsAtOnceAndTheFirstCapturesEachCopyOnce) {
     EXPECT_TRUE(first.running());
 }
 
-INSTANTIATE_TEST_SUITE_P(Starts, SecondInstance, ::testing::ValuesIn(kSecondStarts),
+INSTANTIATE_TEST_SUITE_P(Starts, SingleInstance, ::testing::ValuesIn(kSecondStarts),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Three starts at the same moment, from the desktop, from a shell with a runtime folder of
 // its own and from one without: one of them runs, whichever it is, and the others end.
-TEST(StartedAtOnce, OneRunsAndCapturesEachCopyOnce) {
+TEST(SingleInstanceStartedAtOnce, OneRunsAndCapturesEachCopyOnce) {
     TempDir dir;
     Surroundings around;
     std::vector<std::unique_ptr<ProgramRun>> starts;
@@ -137,7 +137,7 @@ TEST(StartedAtOnce, OneRunsAndCapturesEachCopyOnce) {
 }
 
 // The lock a run held goes with it, however it ended: the next start runs.
-TEST(AfterTheFirstRun, AKilledRunLeavesNothingInTheWay) {
+TEST(SingleInstanceAfterTheFirstRun, AKilledRunLeavesNothingInTheWay) {
     TempDir dir;
     Surroundings around;
     {

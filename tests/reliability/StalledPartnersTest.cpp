@@ -86,9 +86,10 @@ const StalledCase kStalledOwners[] = {
      "slow"},
 };
 
-class StalledOwner : public MainWindowOnX11, public ::testing::WithParamInterface<StalledCase> {};
+class StalledPartnersOwner : public MainWindowOnX11,
+                             public ::testing::WithParamInterface<StalledCase> {};
 
-TEST_P(StalledOwner, NeverHoldsUpTheWindowKeepsItsCopyAndTheNextCaptureWorks) {
+TEST_P(StalledPartnersOwner, NeverHoldsUpTheWindowKeepsItsCopyAndTheNextCaptureWorks) {
     const StalledCase& c = GetParam();
     saveBitmaps();
     const QByteArray before = c.captured.isEmpty() ? QByteArray() : c.captured + "\r\n";
@@ -127,7 +128,7 @@ TEST_P(StalledOwner, NeverHoldsUpTheWindowKeepsItsCopyAndTheNextCaptureWorks) {
     EXPECT_TRUE(bitmapFile(bitmap(1)) == picture);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, StalledOwner, ::testing::ValuesIn(kStalledOwners),
+INSTANTIATE_TEST_SUITE_P(Faults, StalledPartnersOwner, ::testing::ValuesIn(kStalledOwners),
                          [](const ::testing::TestParamInfo<StalledCase>& info) {
                              return std::string(info.param.name);
                          });
@@ -190,9 +191,9 @@ private:
     host::QtWindowPrinter m_real;
 };
 
-class PrintQueue : public MainWindowOnX11 {
+class StalledPartnersPrintQueue : public MainWindowOnX11 {
 protected:
-    PrintQueue() : MainWindowOnX11(&printer) {}
+    StalledPartnersPrintQueue() : MainWindowOnX11(&printer) {}
     PrinterWithHook printer;
     TestQueue spooler;
 
@@ -211,7 +212,7 @@ protected:
 // The queue stopped as a print starts: the page is refused, the picture stays on the clipboard
 // (it is not printed), the status box says so, polling resumes at once, and once the queue
 // is started again the next picture is printed.
-TEST_F(PrintQueue, AQueueStoppedAsAPrintStartsLeavesThePictureAndLaterPrintsWork) {
+TEST_F(StalledPartnersPrintQueue, AQueueStoppedAsAPrintStartsLeavesThePictureAndLaterPrintsWork) {
     ASSERT_TRUE(window->Option1->isChecked());
     std::mt19937_64 random(GTEST_FLAG_GET(random_seed));
     bool stopped = false;

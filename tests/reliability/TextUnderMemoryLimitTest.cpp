@@ -39,7 +39,7 @@ qint64 statusKb(pid_t pid, const QByteArray& key) {
                                          << " bytes, not the " << expected.size() << " expected";
 }
 
-TEST(TextUnderAMemoryLimit, ATextThatCannotBeHeldIsNotCapturedAndTheProgramGoesOn) {
+TEST(TextUnderMemoryLimit, ATextThatCannotBeHeldIsNotCapturedAndTheProgramGoesOn) {
     if (kUnderSanitizers)
         GTEST_SKIP() << "a limit on the address space means nothing to a program whose sanitizer "
                         "reserves terabytes of it for itself";

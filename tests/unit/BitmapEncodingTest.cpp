@@ -4,6 +4,7 @@
 #include "host/BmpPictureFiles.h"
 #include "host/ContentSink.h"
 #include "host/HostError.h"
+#include "tests/support/BmpBytes.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -66,7 +67,7 @@ TEST(BitmapEncoding, GivesTheBytesQtWritesForEveryPictureForm) {
             const QImage picture = pattern(size.width, size.height, form);
             ASSERT_FALSE(picture.isNull());
             const QByteArray expected = writtenByQt(picture);
-            const QByteArray encoded = host::BmpPictureFiles::encode(picture);
+            const QByteArray encoded = bmpBytes(picture);
             EXPECT_TRUE(encoded == expected)
                 << "form " << form << ", " << size.width << "x" << size.height << ": "
                 << encoded.size() << " bytes, Qt " << expected.size();

@@ -48,7 +48,7 @@ void fireWatchdog(Form2& window) {
     ASSERT_TRUE(QMetaObject::invokeMethod(&window.Timer1, "timeout"));
 }
 
-class PrintBitmap : public ::testing::Test, protected ScriptedHost {
+class BitmapPrintTest : public ::testing::Test, protected ScriptedHost {
 protected:
     FakeView view;
     PollTimer Timer1; // the main window's poll timer
@@ -67,7 +67,7 @@ protected:
     }
 };
 
-TEST_F(PrintBitmap, PrintsThePrintWindowWithPollingPausedAndLeavesTheEmptyingToTheTick) {
+TEST_F(BitmapPrintTest, PrintsThePrintWindowWithPollingPausedAndLeavesTheEmptyingToTheTick) {
     const QImage capture = quadrants({120, 80});
     clipboard.setPicture(capture);
     struct AtPrint {
@@ -116,7 +116,7 @@ TEST_F(PrintBitmap, PrintsThePrintWindowWithPollingPausedAndLeavesTheEmptyingToT
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
-TEST_F(PrintBitmap, ThePageIsTheScreenWithThePictureTopLeftOnTheWindowBackground) {
+TEST_F(BitmapPrintTest, ThePageIsTheScreenWithThePictureTopLeftOnTheWindowBackground) {
     const QSize screen = screenSize();
     struct Case {
         const char* name;
@@ -155,7 +155,7 @@ TEST_F(PrintBitmap, ThePageIsTheScreenWithThePictureTopLeftOnTheWindowBackground
 
 // A picture that is not printed stays on the clipboard, the status says why (but for one that
 // cannot even be read, which is no capture), and polling resumes at once.
-TEST_F(PrintBitmap, APictureNotPrintedStaysOnTheClipboardAndPollingResumesAtOnce) {
+TEST_F(BitmapPrintTest, APictureNotPrintedStaysOnTheClipboardAndPollingResumesAtOnce) {
     struct Case {
         const char* name;
         QString cannot, refuses;      // what the printer says
@@ -215,7 +215,7 @@ TEST_F(PrintBitmap, APictureNotPrintedStaysOnTheClipboardAndPollingResumesAtOnce
 
 // The watchdog is the last resort for a run that hangs: each of its ticks turns polling on and
 // hides the print window, for as long as no run has ended.
-TEST_F(PrintBitmap, TheWatchdogRestoresPollingAndHidesThePrintWindowOfARunThatHangs) {
+TEST_F(BitmapPrintTest, TheWatchdogRestoresPollingAndHidesThePrintWindowOfARunThatHangs) {
     bool restored = false;
     printer.during = [&](QWidget& window) {
         auto& form2 = dynamic_cast<Form2&>(window);
@@ -234,7 +234,7 @@ TEST_F(PrintBitmap, TheWatchdogRestoresPollingAndHidesThePrintWindowOfARunThatHa
     EXPECT_FALSE(watchdogOn()) << "a run that ends switches the watchdog off";
 }
 
-TEST_F(PrintBitmap, WithoutABitmapOnlyTheTimersAreSet) {
+TEST_F(BitmapPrintTest, WithoutABitmapOnlyTheTimersAreSet) {
     struct Case {
         const char* name;
         std::optional<QByteArray> text;
@@ -267,7 +267,7 @@ TEST_F(PrintBitmap, WithoutABitmapOnlyTheTimersAreSet) {
 }
 
 // The print routine as the poll tick calls it, with the text and bitmap steps around it.
-class PrintTick : public ::testing::Test, protected ScriptedHost {
+class BitmapPrintTick : public ::testing::Test, protected ScriptedHost {
 protected:
     Settings settings{files, ProgramPaths::fromReportedFolder(dir.path())};
     FakeView view;
@@ -302,7 +302,7 @@ protected:
     }
 };
 
-TEST_F(PrintTick, EachOutputOptionSavesAndPrintsBitmapsOnlyAsItSays) {
+TEST_F(BitmapPrintTick, EachOutputOptionSavesAndPrintsBitmapsOnlyAsItSays) {
     struct Case {
         const char* name;
         OutputOption option;
@@ -355,7 +355,7 @@ TEST_F(PrintTick, EachOutputOptionSavesAndPrintsBitmapsOnlyAsItSays) {
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
-TEST_F(PrintTick, ABitmapCopiedWhilePrintingWaitsForTheNextTick) {
+TEST_F(BitmapPrintTick, ABitmapCopiedWhilePrintingWaitsForTheNextTick) {
     const QImage first = quadrants({30, 20}), second = quadrants({50, 40}, qRgb(250, 120, 200));
     clipboard.setPicture(first);
     int prints = 0;
@@ -378,7 +378,7 @@ TEST_F(PrintTick, ABitmapCopiedWhilePrintingWaitsForTheNextTick) {
 
 // A picture that is not printed is left on the clipboard (also once saved, with "Both"), the
 // next copy is taken at once, and the picture is not saved or printed again meanwhile.
-TEST_F(PrintTick, APictureNotPrintedIsLeftOnTheClipboardAndWhatComesNextIsTakenAtOnce) {
+TEST_F(BitmapPrintTick, APictureNotPrintedIsLeftOnTheClipboardAndWhatComesNextIsTakenAtOnce) {
     for (const OutputOption option :
          {OutputOption::PrintToPrinter, OutputOption::BothPrintAndSave}) {
         const bool both = option == OutputOption::BothPrintAndSave;
@@ -412,7 +412,7 @@ TEST_F(PrintTick, APictureNotPrintedIsLeftOnTheClipboardAndWhatComesNextIsTakenA
     }
 }
 
-TEST_F(PrintTick, APictureThatCannotBeReadIsLeftOnTheClipboardAndNotTriedAgain) {
+TEST_F(BitmapPrintTick, APictureThatCannotBeReadIsLeftOnTheClipboardAndNotTriedAgain) {
     clipboard.failing = {QStringLiteral("picture")};
     clipboard.setPicture(quadrants({30, 20}));
     watcher.tick();

@@ -22,7 +22,7 @@ using host::answer::Yes;
 const QString kFailure = QStringLiteral(
     "Cannot find the path for .bmp file or cannot save the .bmp file!  Do you want to retry?");
 
-class SaveBitmap : public ::testing::Test, protected ScriptedHost {
+class BitmapSaveTest : public ::testing::Test, protected ScriptedHost {
 protected:
     Settings settings{files, ProgramPaths::fromReportedFolder(dir.path())};
     FakeView view;
@@ -54,7 +54,7 @@ protected:
     }
 };
 
-TEST_F(SaveBitmap, NumbersFromOneAndWrapsAfterNinetyNine) {
+TEST_F(BitmapSaveTest, NumbersFromOneAndWrapsAfterNinetyNine) {
     struct Case {
         QString counterBefore;
         int savedAs;
@@ -72,7 +72,7 @@ TEST_F(SaveBitmap, NumbersFromOneAndWrapsAfterNinetyNine) {
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
-TEST_F(SaveBitmap, WritesAStandardBitmapEqualToThePicture) {
+TEST_F(BitmapSaveTest, WritesAStandardBitmapEqualToThePicture) {
     save.run();
     QImageReader reader(numbered(1));
     EXPECT_EQ(reader.format(), QByteArray("bmp"));
@@ -84,7 +84,7 @@ TEST_F(SaveBitmap, WritesAStandardBitmapEqualToThePicture) {
     EXPECT_EQ(view.shownPicture, source) << "the window's picture holds the capture";
 }
 
-TEST_F(SaveBitmap, AsksBeforeReplacingAnExistingFile) {
+TEST_F(BitmapSaveTest, AsksBeforeReplacingAnExistingFile) {
     struct Case {
         const char* name;
         std::vector<int> existingFiles;
@@ -123,7 +123,7 @@ TEST_F(SaveBitmap, AsksBeforeReplacingAnExistingFile) {
     EXPECT_EQ(view.restores, 0) << "the window keeps its state for this question";
 }
 
-TEST_F(SaveBitmap, TinyFilesCountAsAbsent) {
+TEST_F(BitmapSaveTest, TinyFilesCountAsAbsent) {
     existing(1, "");
     existing(2, "x");
     save.run();
@@ -134,7 +134,7 @@ TEST_F(SaveBitmap, TinyFilesCountAsAbsent) {
     EXPECT_TRUE(QImageReader(numbered(2)).canRead());
 }
 
-TEST_F(SaveBitmap, NoCyclesPastNinetyNineUntilYes) {
+TEST_F(BitmapSaveTest, NoCyclesPastNinetyNineUntilYes) {
     for (int n = 1; n <= 99; ++n)
         existing(n);
     settings.bitmapCounter = "97";
@@ -149,7 +149,7 @@ TEST_F(SaveBitmap, NoCyclesPastNinetyNineUntilYes) {
     EXPECT_EQ(TempDir::readAll(numbered(2)), QByteArray("an earlier capture"));
 }
 
-TEST_F(SaveBitmap, CancelEndsTheProgramAndTouchesNothing) {
+TEST_F(BitmapSaveTest, CancelEndsTheProgramAndTouchesNothing) {
     existing(1);
     boxes.answer(Cancel);
     EXPECT_THROW(save.run(), host::ProgramEnded);
@@ -157,7 +157,7 @@ TEST_F(SaveBitmap, CancelEndsTheProgramAndTouchesNothing) {
     EXPECT_EQ(bmpFiles().size(), 1);
 }
 
-TEST_F(SaveBitmap, APictureThatCannotBeTakenWritesNothingAndUsesNoNumber) {
+TEST_F(BitmapSaveTest, APictureThatCannotBeTakenWritesNothingAndUsesNoNumber) {
     clipboard.failing = {QStringLiteral("picture")};
     EXPECT_EQ(save.run(), TickStep::Continue);
     EXPECT_EQ(settings.bitmapCounter, QString());
@@ -165,7 +165,7 @@ TEST_F(SaveBitmap, APictureThatCannotBeTakenWritesNothingAndUsesNoNumber) {
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
-TEST_F(SaveBitmap, APictureThatCannotBeWrittenForWantOfMemoryIsACaptureNotTaken) {
+TEST_F(BitmapSaveTest, APictureThatCannotBeWrittenForWantOfMemoryIsACaptureNotTaken) {
     existing(1);
     boxes.answer(Yes); // replace number 1
     files.before = [](const QString& op, const QString&) {
@@ -179,7 +179,7 @@ TEST_F(SaveBitmap, APictureThatCannotBeWrittenForWantOfMemoryIsACaptureNotTaken)
     EXPECT_EQ(settings.bitmapCounter, QString()) << "a picture not captured used a number";
 }
 
-TEST_F(SaveBitmap, AFailedSaveAsksAfterRestoringTheWindow) {
+TEST_F(BitmapSaveTest, AFailedSaveAsksAfterRestoringTheWindow) {
     struct Case {
         const char* name;
         int answer;
@@ -208,7 +208,7 @@ TEST_F(SaveBitmap, AFailedSaveAsksAfterRestoringTheWindow) {
     }
 }
 
-TEST_F(SaveBitmap, AFailedReplaceKeepsTheOldFileAndLeavesNoStrayFile) {
+TEST_F(BitmapSaveTest, AFailedReplaceKeepsTheOldFileAndLeavesNoStrayFile) {
     existing(1);
     boxes.answer(Yes); // replace number 1
     boxes.answer(Yes); // retry: opens the naming command
@@ -221,7 +221,7 @@ TEST_F(SaveBitmap, AFailedReplaceKeepsTheOldFileAndLeavesNoStrayFile) {
               QStringList{QStringLiteral("screen1.BMP")});
 }
 
-TEST(SaveBitmapWithTheNamingCommand,
+TEST(BitmapSaveWithTheNamingCommand,
      AReadOnlyProgramFolderAsksOnceAndTheNextTickSavesInTheNewFolder) {
     // The program folder can be written neither for pictures nor for the settings file:
     // Yes to the question gets the naming dialog all the same, and the picture still on

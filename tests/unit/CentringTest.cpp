@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST(MainWindow, CentresByTheFormulaAlsoOnAScreenSmallerThanTheWindow) {
+TEST(CentringMainWindow, CentresByTheFormulaAlsoOnAScreenSmallerThanTheWindow) {
     struct Case {
         QSize screen, window;
         QPoint expected;
@@ -26,7 +26,7 @@ TEST(MainWindow, CentresByTheFormulaAlsoOnAScreenSmallerThanTheWindow) {
         EXPECT_EQ(centring::mainWindowAt(c.screen, c.window), c.expected);
 }
 
-TEST(CentredTwips, DropsTheRemainderOfTheHalving) {
+TEST(Centring, DropsTheRemainderOfTheHalving) {
     const struct {
         QSize screen;
         QSize box;
@@ -45,7 +45,7 @@ TEST(CentredTwips, DropsTheRemainderOfTheHalving) {
             << c.screen.width() << "x" << c.screen.height();
 }
 
-TEST(Framed, TheFrameIsCentredAndTheWindowStandsInsideIt) {
+TEST(CentringFramed, TheFrameIsCentredAndTheWindowStandsInsideIt) {
     // Frames as openbox gives them at scales 1, 1.5 and 2 (1, 21, 1, 4 screen pixels), one
     // wider at the left than at the right, and none.
     const std::optional<QMarginsF> frames[] = {QMarginsF(1, 21, 1, 4), QMarginsF(1, 21, 1, 4) / 1.5,

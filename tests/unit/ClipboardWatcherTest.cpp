@@ -13,6 +13,7 @@
 #include "core/Settings.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/FakeView.h"
+#include "tests/support/Remembered.h"
 #include "tests/support/ScriptedHost.h"
 #include "tests/unit/TickFixture.h"
 
@@ -23,7 +24,7 @@
 
 namespace {
 
-class Watcher : public ::testing::Test, protected ScriptedHost {
+class ClipboardWatcherTest : public ::testing::Test, protected ScriptedHost {
 protected:
     Settings settings{files, ProgramPaths::fromReportedFolder(dir.path())};
     FakeView view;
@@ -63,7 +64,7 @@ protected:
     int reads() const { return int(clipboard.log.count(QStringLiteral("text"))); }
 };
 
-TEST_F(Watcher, EachNewOwnerIsTakenAtOnceAndNothingWakesWhileTheClipboardIsEmpty) {
+TEST_F(ClipboardWatcherTest, EachNewOwnerIsTakenAtOnceAndNothingWakesWhileTheClipboardIsEmpty) {
     EXPECT_TRUE(Timer1.isActive());
     EXPECT_FALSE(Timer1.firing()) << "nothing owns the clipboard: no polling";
     for (const char* t : {"one", "two", "three"}) {
@@ -74,7 +75,7 @@ TEST_F(Watcher, EachNewOwnerIsTakenAtOnceAndNothingWakesWhileTheClipboardIsEmpty
     EXPECT_EQ(clipboard.log.back(), QStringLiteral("clear"));
 }
 
-TEST_F(Watcher, NoTickWhileThePollTimerIsPausedTheFirstTickAfterTakesTheCopy) {
+TEST_F(ClipboardWatcherTest, NoTickWhileThePollTimerIsPausedTheFirstTickAfterTakesTheCopy) {
     Timer1.stop();
     copy("while paused");
     EXPECT_EQ(reads(), 0);
@@ -86,7 +87,7 @@ TEST_F(Watcher, NoTickWhileThePollTimerIsPausedTheFirstTickAfterTakesTheCopy) {
     EXPECT_FALSE(Timer1.firing());
 }
 
-TEST_F(Watcher, ACopyDuringATicksQuestionGetsItsOwnTickOnceTheTickIsOver) {
+TEST_F(ClipboardWatcherTest, ACopyDuringATicksQuestionGetsItsOwnTickOnceTheTickIsOver) {
     settings.textCaptureFile = dir.file(QStringLiteral("missing/screen.TXT"));
     const QString chosen = dir.file(QStringLiteral("chosen.txt"));
     boxes.answer(host::answer::Yes);
@@ -102,7 +103,7 @@ TEST_F(Watcher, ACopyDuringATicksQuestionGetsItsOwnTickOnceTheTickIsOver) {
     EXPECT_EQ(TempDir::readAll(chosen), QByteArray("copied during the dialog\r\n"));
 }
 
-TEST_F(Watcher, WhatAKeeperPutsBackIsLeftWithItAndNeverCapturedAgain) {
+TEST_F(ClipboardWatcherTest, WhatAKeeperPutsBackIsLeftWithItAndNeverCapturedAgain) {
     view.option = OutputOption::SaveToFile;
     QImage picture(6, 5, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
@@ -151,7 +152,7 @@ TEST_F(Watcher, WhatAKeeperPutsBackIsLeftWithItAndNeverCapturedAgain) {
 
 // parcellite puts back the last entry it saw, which can stay the same for hundreds of
 // captures when every copy is emptied before it looks.
-TEST_F(Watcher, AnEntryAKeeperKeepsPuttingBackStaysKnownHoweverManyCapturesFollow) {
+TEST_F(ClipboardWatcherTest, AnEntryAKeeperKeepsPuttingBackStaysKnownHoweverManyCapturesFollow) {
     copy("the keeper's entry");
     QByteArray expected = "the keeper's entry\r\n";
     for (int i = 0; i < int(CaptureHistory::kKept) * 2; ++i) {
@@ -166,7 +167,7 @@ TEST_F(Watcher, AnEntryAKeeperKeepsPuttingBackStaysKnownHoweverManyCapturesFollo
     EXPECT_EQ(captured(), expected);
 }
 
-TEST_F(Watcher, NoDecodedPictureIsKeptOnceItIsSavedAndPrinted) {
+TEST_F(ClipboardWatcherTest, NoDecodedPictureIsKeptOnceItIsSavedAndPrinted) {
     view.option = OutputOption::BothPrintAndSave;
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(Qt::magenta);
@@ -180,7 +181,7 @@ TEST_F(Watcher, NoDecodedPictureIsKeptOnceItIsSavedAndPrinted) {
         << "the print window still holds it";
 }
 
-TEST_F(Watcher, AfterTheWatchdogAnEmptyClipboardIsLeftAsAnEmptyTickLeavesIt) {
+TEST_F(ClipboardWatcherTest, AfterTheWatchdogAnEmptyClipboardIsLeftAsAnEmptyTickLeavesIt) {
     // A print run that hangs: the watchdog fires in the middle of it.
     printer.during = [&](QWidget&) {
         ASSERT_TRUE(QMetaObject::invokeMethod(&print.printWindow()->Timer1, "timeout"));
@@ -197,22 +198,24 @@ TEST_F(Watcher, AfterTheWatchdogAnEmptyClipboardIsLeftAsAnEmptyTickLeavesIt) {
     EXPECT_FALSE(Timer1.firing());
 }
 
-TEST_F(Watcher, ClipboardsThatCannotFollowTheirOwnerArePolledAlways) {
+TEST_F(ClipboardWatcherTest, ClipboardsThatCannotFollowTheirOwnerArePolledAlways) {
     clipboard.follows = false;
     watcher.tick();
     EXPECT_TRUE(Timer1.firing());
 }
 
+class ClipboardWatcherTick : public TickFixture {};
+
 // Nothing is remembered at the start: a first copy of the window design's placeholder text is
 // a copy like any other.
-TEST_F(Tick, TheFirstTextIsCapturedWhateverItSays) {
+TEST_F(ClipboardWatcherTick, TheFirstTextIsCapturedWhateverItSays) {
     clipboard.setText("Text1");
     watcher.tick();
     EXPECT_EQ(TempDir::readAll(settings.textCaptureFile), QByteArray("Text1\r\n"));
     EXPECT_TRUE(clipboard.empty());
 }
 
-TEST_F(Tick, RunsItsStepsInOrderForEachOptionAndContent) {
+TEST_F(ClipboardWatcherTick, RunsItsStepsInOrderForEachOptionAndContent) {
     struct Case {
         const char* name;
         OutputOption option;
@@ -263,7 +266,7 @@ TEST_F(Tick, RunsItsStepsInOrderForEachOptionAndContent) {
     EXPECT_TRUE(Timer1.isActive());
 }
 
-TEST_F(Tick, IgnoresEachClipboardFailureAndGoesOnWithTheNextStep) {
+TEST_F(ClipboardWatcherTick, IgnoresEachClipboardFailureAndGoesOnWithTheNextStep) {
     struct Case {
         const char* failing;
         QStringList log;
@@ -278,7 +281,7 @@ TEST_F(Tick, IgnoresEachClipboardFailureAndGoesOnWithTheNextStep) {
     view.option = OutputOption::BothPrintAndSave;
     for (const Case& c : cases) {
         QFile::remove(settings.textCaptureFile);
-        Text1.remember("Text1");
+        rememberText(Text1, "Text1");
         clipboard.log.clear();
         clipboard.failing = {QString::fromLatin1(c.failing)};
         clipboard.setText("some text");
@@ -290,7 +293,7 @@ TEST_F(Tick, IgnoresEachClipboardFailureAndGoesOnWithTheNextStep) {
     }
 }
 
-TEST_F(Tick, ABitmapSaveThatEndsTheTickLeavesPrintingAndTheClipboardAlone) {
+TEST_F(ClipboardWatcherTick, ABitmapSaveThatEndsTheTickLeavesPrintingAndTheClipboardAlone) {
     view.option = OutputOption::BothPrintAndSave;
     saveResult = TickStep::TickEnded;
     clipboard.setPicture(bitmap());

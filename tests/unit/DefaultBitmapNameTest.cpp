@@ -19,7 +19,7 @@ const QString kRejected =
         "The bitmap file name is longer than 6 characters or ending with a number!!!\n\n") +
     kRule;
 
-class ChangeBitmapName : public ::testing::Test, protected ScriptedHost {
+class DefaultBitmapNameTest : public ::testing::Test, protected ScriptedHost {
 protected:
     ProgramPaths paths = ProgramPaths::fromReportedFolder(dir.path());
     Settings settings{files, paths};
@@ -47,7 +47,7 @@ protected:
     QString onDisk() const { return QString::fromUtf8(TempDir::readAll(paths.settingsFile)); }
 };
 
-TEST_F(ChangeBitmapName, JudgesEachChosenNameByTheRules) {
+TEST_F(DefaultBitmapNameTest, JudgesEachChosenNameByTheRules) {
     struct Case {
         QString chosen;
         // accepted: the new base name; rejected: the preset of the next dialog
@@ -100,7 +100,7 @@ TEST_F(ChangeBitmapName, JudgesEachChosenNameByTheRules) {
     }
 }
 
-TEST_F(ChangeBitmapName, TheUnchangedNameIsKeptWithoutChecksAndTheCounterGoesOn) {
+TEST_F(DefaultBitmapNameTest, TheUnchangedNameIsKeptWithoutChecksAndTheCounterGoesOn) {
     files.log.clear();
     dialogs.answer(base);
     command.chooseBitmapName();
@@ -110,7 +110,7 @@ TEST_F(ChangeBitmapName, TheUnchangedNameIsKeptWithoutChecksAndTheCounterGoesOn)
     EXPECT_EQ(onDisk(), QString::fromUtf8(initialFile()));
 }
 
-TEST_F(ChangeBitmapName, CancelAfterRejectedNamesChangesNothing) {
+TEST_F(DefaultBitmapNameTest, CancelAfterRejectedNamesChangesNothing) {
     dialogs.answer(QStringLiteral("/pics/shot1.bmp"));
     dialogs.answer(QStringLiteral("/pics/toolongname.bmp"));
     dialogs.cancel();
@@ -122,7 +122,7 @@ TEST_F(ChangeBitmapName, CancelAfterRejectedNamesChangesNothing) {
     EXPECT_TRUE(files.log.filter(QStringLiteral("replace")).isEmpty());
 }
 
-TEST_F(ChangeBitmapName, AFailureResetsAndStartsOverQuietlyKeepingTheRejection) {
+TEST_F(DefaultBitmapNameTest, AFailureResetsAndStartsOverQuietlyKeepingTheRejection) {
     struct Case {
         const char* name;
         std::function<void()> arrange;
@@ -160,7 +160,7 @@ TEST_F(ChangeBitmapName, AFailureResetsAndStartsOverQuietlyKeepingTheRejection) 
     }
 }
 
-TEST_F(ChangeBitmapName, ASettingsFileThatCannotBeUsedIsToldOnceAndTheDialogStillOpens) {
+TEST_F(DefaultBitmapNameTest, ASettingsFileThatCannotBeUsedIsToldOnceAndTheDialogStillOpens) {
     const QString denied = host::standardText(ErrorNumber::PermissionDenied);
     const QString defaultBase = paths.folder + "/screen";
     struct Case {
@@ -228,7 +228,7 @@ TEST_F(ChangeBitmapName, ASettingsFileThatCannotBeUsedIsToldOnceAndTheDialogStil
     }
 }
 
-TEST_F(ChangeBitmapName, AFailingDialogAfterTheSettingsFileFailedIsNotToldAgain) {
+TEST_F(DefaultBitmapNameTest, AFailingDialogAfterTheSettingsFileFailedIsNotToldAgain) {
     // read-only surroundings, and a first dialog that refuses the name typed into it
     QFile::remove(paths.settingsFile);
     files.failOn("replace", paths.settingsFile, ErrorNumber::PermissionDenied);

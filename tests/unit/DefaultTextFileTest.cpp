@@ -13,7 +13,7 @@ namespace {
 
 using host::ErrorNumber;
 
-class ChangeTextFile : public ::testing::Test, protected ScriptedHost {
+class DefaultTextFileTest : public ::testing::Test, protected ScriptedHost {
 protected:
     ProgramPaths paths = ProgramPaths::fromReportedFolder(dir.path());
     Settings settings{files, paths};
@@ -46,7 +46,7 @@ protected:
     }
 };
 
-TEST_F(ChangeTextFile, TakesTheChosenNameExactlyAndKeepsTheBitmapBaseName) {
+TEST_F(DefaultTextFileTest, TakesTheChosenNameExactlyAndKeepsTheBitmapBaseName) {
     struct Case {
         const char* name;
         QString chosen;
@@ -76,7 +76,7 @@ TEST_F(ChangeTextFile, TakesTheChosenNameExactlyAndKeepsTheBitmapBaseName) {
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
-TEST_F(ChangeTextFile, TakesOverAValueChangedInTheFileByHand) {
+TEST_F(DefaultTextFileTest, TakesOverAValueChangedInTheFileByHand) {
     writeSettings(QStringLiteral("/by/hand\r\n/by/hand.txt\r\n"));
     dialogs.answer(QStringLiteral("/by/other.txt"));
     command.chooseTextFile();
@@ -84,7 +84,7 @@ TEST_F(ChangeTextFile, TakesOverAValueChangedInTheFileByHand) {
     EXPECT_EQ(settingsOnDisk(), QStringLiteral("/by/hand\r\n/by/other.txt\r\n"));
 }
 
-TEST_F(ChangeTextFile, CancelChangesNothing) {
+TEST_F(DefaultTextFileTest, CancelChangesNothing) {
     dialogs.cancel();
     files.log.clear();
     EXPECT_FALSE(command.chooseTextFile());
@@ -94,7 +94,7 @@ TEST_F(ChangeTextFile, CancelChangesNothing) {
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
-TEST_F(ChangeTextFile, EachFailedReadingStepResetsShowsItsTextAndGoesOn) {
+TEST_F(DefaultTextFileTest, EachFailedReadingStepResetsShowsItsTextAndGoesOn) {
     struct Case {
         const char* name;
         std::optional<QString> file; // nullopt: the settings file is gone
@@ -121,7 +121,7 @@ TEST_F(ChangeTextFile, EachFailedReadingStepResetsShowsItsTextAndGoesOn) {
     }
 }
 
-TEST_F(ChangeTextFile, ADialogFailureResetsAndGoesOnWithThePresetName) {
+TEST_F(DefaultTextFileTest, ADialogFailureResetsAndGoesOnWithThePresetName) {
     struct Case {
         const char* name;
         ErrorNumber error;
@@ -152,7 +152,7 @@ TEST_F(ChangeTextFile, ADialogFailureResetsAndGoesOnWithThePresetName) {
     }
 }
 
-TEST_F(ChangeTextFile, AnUnwritableSettingsFileEndsTheCommandWithoutRepeating) {
+TEST_F(DefaultTextFileTest, AnUnwritableSettingsFileEndsTheCommandWithoutRepeating) {
     files.failOn(QStringLiteral("replace"), paths.settingsFile, ErrorNumber::PermissionDenied);
     files.failOn(QStringLiteral("read"), paths.settingsFile, ErrorNumber::PermissionDenied);
     dialogs.answer(QStringLiteral("/chosen.txt"));

@@ -39,7 +39,7 @@ QString groupQuestion(const QString& base) {
            base + "99.BMP ? ? ?";
 }
 
-class DeleteFiles : public ::testing::Test, protected ScriptedHost {
+class DeleteCapturedFilesTest : public ::testing::Test, protected ScriptedHost {
 protected:
     ProgramPaths paths = ProgramPaths::fromReportedFolder(dir.path());
     Settings settings{files, paths};
@@ -110,7 +110,7 @@ protected:
     }
 };
 
-TEST_F(DeleteFiles, EachCommandOffersItsOwnOpenDialogPresetWithTheSetting) {
+TEST_F(DeleteCapturedFilesTest, EachCommandOffersItsOwnOpenDialogPresetWithTheSetting) {
     struct Case {
         const char* name;
         Command which;
@@ -136,7 +136,7 @@ TEST_F(DeleteFiles, EachCommandOffersItsOwnOpenDialogPresetWithTheSetting) {
     }
 }
 
-TEST_F(DeleteFiles, ASingleFileGoesOnlyWhenTheUserSaysYes) {
+TEST_F(DeleteCapturedFilesTest, ASingleFileGoesOnlyWhenTheUserSaysYes) {
     struct Case {
         const char* name;
         Command which;
@@ -185,7 +185,7 @@ TEST_F(DeleteFiles, ASingleFileGoesOnlyWhenTheUserSaysYes) {
     }
 }
 
-TEST_F(DeleteFiles, AnEmptyChosenNameEndsASingleFileCommand) {
+TEST_F(DeleteCapturedFilesTest, AnEmptyChosenNameEndsASingleFileCommand) {
     for (Command which : {kDeleteText, kDeleteBitmap}) {
         dialogs.answer(QString());
         run(which);
@@ -194,7 +194,7 @@ TEST_F(DeleteFiles, AnEmptyChosenNameEndsASingleFileCommand) {
     EXPECT_TRUE(removals().isEmpty());
 }
 
-TEST_F(DeleteFiles, TheGroupIsDeletedOnlyOnYesAndOnlyItsTrueMembers) {
+TEST_F(DeleteCapturedFilesTest, TheGroupIsDeletedOnlyOnYesAndOnlyItsTrueMembers) {
     struct Case {
         const char* name;
         bool cancel;
@@ -247,7 +247,7 @@ TEST_F(DeleteFiles, TheGroupIsDeletedOnlyOnYesAndOnlyItsTrueMembers) {
     }
 }
 
-TEST_F(DeleteFiles, TheGroupBaseComesFromTheChosenName) {
+TEST_F(DeleteCapturedFilesTest, TheGroupBaseComesFromTheChosenName) {
     struct Case {
         const char* chosen;
         const char* groupBase;
@@ -271,7 +271,7 @@ TEST_F(DeleteFiles, TheGroupBaseComesFromTheChosenName) {
     EXPECT_TRUE(removals().isEmpty());
 }
 
-TEST(GroupBase, CountsCharactersNotCodeUnits) {
+TEST(DeleteCapturedFilesGroupBase, CountsCharactersNotCodeUnits) {
     struct Case {
         QString chosen;
         QString groupBase;
@@ -296,7 +296,7 @@ TEST(GroupBase, CountsCharactersNotCodeUnits) {
     }
 }
 
-TEST_F(DeleteFiles, ADeletionChosenFromANumberedNameTakesThatLongerGroup) {
+TEST_F(DeleteCapturedFilesTest, ADeletionChosenFromANumberedNameTakesThatLongerGroup) {
     for (const char* name :
          {"screen1.BMP", "screen12.BMP", "screen121.BMP", "screen1299.BMP", "screen12100.BMP"})
         make(QString::fromLatin1(name));
@@ -312,7 +312,7 @@ TEST_F(DeleteFiles, ADeletionChosenFromANumberedNameTakesThatLongerGroup) {
     expectSettingsUntouched();
 }
 
-TEST_F(DeleteFiles, AMemberThatCannotGoStaysWithoutAWordAndTheRestGo) {
+TEST_F(DeleteCapturedFilesTest, AMemberThatCannotGoStaysWithoutAWordAndTheRestGo) {
     struct Case {
         const char* name;
         bool folder; // otherwise the removal is refused as write-protected
@@ -345,7 +345,7 @@ TEST_F(DeleteFiles, AMemberThatCannotGoStaysWithoutAWordAndTheRestGo) {
     }
 }
 
-TEST_F(DeleteFiles, ASingleFileThatCannotGoStaysWithoutAWord) {
+TEST_F(DeleteCapturedFilesTest, ASingleFileThatCannotGoStaysWithoutAWord) {
     make(QStringLiteral("screen.TXT"));
     files.failOn(QStringLiteral("remove"), textFile, ErrorNumber::PermissionDenied);
     dialogs.answer(textFile);
@@ -357,7 +357,7 @@ TEST_F(DeleteFiles, ASingleFileThatCannotGoStaysWithoutAWord) {
 
 // A folder is never deleted, not even through a link; a link to a file is deleted as the
 // link itself, and the file it points to stays.
-TEST_F(DeleteFiles, FoldersStayAndALinkGoesWithoutItsTarget) {
+TEST_F(DeleteCapturedFilesTest, FoldersStayAndALinkGoesWithoutItsTarget) {
     const QString folder = makeFolder(QStringLiteral("pictures"));
     const QString target = make(QStringLiteral("kept.BMP"), "the real picture");
     struct Case {
@@ -384,7 +384,7 @@ TEST_F(DeleteFiles, FoldersStayAndALinkGoesWithoutItsTarget) {
     EXPECT_EQ(TempDir::readAll(target), QByteArray("the real picture"));
 }
 
-TEST_F(DeleteFiles, GroupMembersThatAreLinksGoAsLinksAndFoldersBehindLinksStay) {
+TEST_F(DeleteCapturedFilesTest, GroupMembersThatAreLinksGoAsLinksAndFoldersBehindLinksStay) {
     const QString folder = makeFolder(QStringLiteral("pictures"));
     const QString target = make(QStringLiteral("kept.BMP"), "the real picture");
     const QString toFile = makeLink(QStringLiteral("screen1.BMP"), target);
@@ -398,7 +398,7 @@ TEST_F(DeleteFiles, GroupMembersThatAreLinksGoAsLinksAndFoldersBehindLinksStay) 
     EXPECT_TRUE(TempDir::exists(folder + "/inside.txt"));
 }
 
-TEST_F(DeleteFiles, ADialogFailureIsShownAndTheQuestionNamesThePreset) {
+TEST_F(DeleteCapturedFilesTest, ADialogFailureIsShownAndTheQuestionNamesThePreset) {
     struct Case {
         const char* name;
         Command which;
@@ -435,7 +435,7 @@ TEST_F(DeleteFiles, ADialogFailureIsShownAndTheQuestionNamesThePreset) {
 
 // No Yes, no deletion: a question that fails is shown as any other failure, and the
 // command ends there; a cancel reported by it ends the command without a word.
-TEST_F(DeleteFiles, AQuestionThatFailsDeletesNothing) {
+TEST_F(DeleteCapturedFilesTest, AQuestionThatFailsDeletesNothing) {
     struct Case {
         const char* name;
         Command which;
@@ -473,7 +473,7 @@ TEST_F(DeleteFiles, AQuestionThatFailsDeletesNothing) {
     }
 }
 
-TEST_F(DeleteFiles, ADeletedTextFileIsCreatedAgainByTheNextCapture) {
+TEST_F(DeleteCapturedFilesTest, ADeletedTextFileIsCreatedAgainByTheNextCapture) {
     FakeView view;
     RememberedText Text1;
     PollTimer Timer1;

@@ -5,6 +5,7 @@
 #include "host/posix/DiskSync.h"
 #include "host/posix/PosixFiles.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WholeAppend.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,7 +69,7 @@ TEST(DurableAppend, AFlushThatFailsIsAFailedWriteAndIsTakenBack) {
             TempDir::write(file, *c.before);
         host::PosixFiles files(failing(c.fileDataFails, c.folderFails, c.err));
         try {
-            files.append(file, "a capture\r\n");
+            appendWhole(files, file, "a capture\r\n");
             ADD_FAILURE() << "the append did not fail";
         } catch (const host::HostError& e) {
             EXPECT_EQ(e.number(), c.raised);
@@ -87,7 +88,7 @@ TEST(DurableAppend, AnOldFileDoesNotNeedItsFolderFlushed) {
     const QString file = dir.file(QStringLiteral("screen.TXT"));
     TempDir::write(file, "old\r\n");
     host::PosixFiles files(failing(false, true, EINVAL));
-    files.append(file, "new\r\n");
+    appendWhole(files, file, "new\r\n");
     EXPECT_EQ(TempDir::readAll(file), QByteArray("old\r\nnew\r\n"));
 }
 
@@ -107,13 +108,13 @@ TEST(DurableAppend, WaitsForAnotherAppendToTheSameFileAndFailsOnlyAfterLongPatie
         ::flock(other, LOCK_UN);
     });
     host::PosixFiles files;
-    files.append(file, "mine\r\n");
+    appendWhole(files, file, "mine\r\n");
     otherRun.join();
     EXPECT_EQ(TempDir::readAll(file), QByteArray("old\r\nthe other run's\r\nmine\r\n"));
 
     ASSERT_EQ(::flock(other, LOCK_EX), 0);
     try {
-        files.append(file, "not now\r\n");
+        appendWhole(files, file, "not now\r\n");
         ADD_FAILURE() << "appended to a file another run holds";
     } catch (const host::HostError& error) {
         EXPECT_EQ(error.number(), ErrorNumber::PermissionDenied);
@@ -149,7 +150,7 @@ bool holdsANote(const QString& record) {
     return TempDir::exists(record) && TempDir::readAll(record).startsWith("CPTXAPN2");
 }
 
-TEST(AppendRecord, IsThereWhileTheAppendRunsOnlyForTheUserAndStruckOutOnceItIsOnTheDisk) {
+TEST(DurableAppendRecord, IsThereWhileTheAppendRunsOnlyForTheUserAndStruckOutOnceItIsOnTheDisk) {
     TempDir dir;
     const QString file = dir.file(QStringLiteral("screen.TXT"));
     TempDir::write(file, "old\r\n");
@@ -171,14 +172,14 @@ TEST(AppendRecord, IsThereWhileTheAppendRunsOnlyForTheUserAndStruckOutOnceItIsOn
     };
     host::PosixFiles files(sync);
     files.guardAppends(dir.path());
-    files.append(file, "new\r\n");
+    appendWhole(files, file, "new\r\n");
     EXPECT_TRUE(seen);
     EXPECT_EQ(TempDir::readAll(file), QByteArray("old\r\nnew\r\n"));
     EXPECT_FALSE(holdsANote(recordIn(dir)));
 
     // The same record serves the next append, and goes when the files are let go.
     seen = false;
-    files.append(file, "more\r\n");
+    appendWhole(files, file, "more\r\n");
     EXPECT_TRUE(seen);
     EXPECT_FALSE(holdsANote(recordIn(dir)));
     files.letGo();
@@ -188,18 +189,18 @@ TEST(AppendRecord, IsThereWhileTheAppendRunsOnlyForTheUserAndStruckOutOnceItIsOn
 
 // The record held open is not written through once somebody has put something else at its
 // place: a new one is made, and what was put there is not touched.
-TEST(AppendRecord, ARecordReplacedMeanwhileIsMadeAfresh) {
+TEST(DurableAppendRecord, ARecordReplacedMeanwhileIsMadeAfresh) {
     TempDir dir;
     const QString file = dir.file(QStringLiteral("screen.TXT"));
     const QString elsewhere = dir.file(QStringLiteral("elsewhere"));
     TempDir::write(elsewhere, "untouched");
     host::PosixFiles files;
     files.guardAppends(dir.path());
-    files.append(file, "one\r\n");
+    appendWhole(files, file, "one\r\n");
     QFile::remove(recordIn(dir));
     ASSERT_EQ(::symlink(native(elsewhere).constData(), native(recordIn(dir)).constData()), 0);
 
-    files.append(file, "two\r\n");
+    appendWhole(files, file, "two\r\n");
     struct stat st {};
     ASSERT_EQ(::lstat(native(recordIn(dir)).constData(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link was written through";
@@ -208,12 +209,12 @@ TEST(AppendRecord, ARecordReplacedMeanwhileIsMadeAfresh) {
 }
 
 // Where no record can be kept the capture still goes to the file.
-TEST(AppendRecord, AFolderThatCannotHoldTheRecordDoesNotStopTheAppend) {
+TEST(DurableAppendRecord, AFolderThatCannotHoldTheRecordDoesNotStopTheAppend) {
     TempDir dir;
     const QString file = dir.file(QStringLiteral("screen.TXT"));
     host::PosixFiles files;
     files.guardAppends(dir.file(QStringLiteral("no such folder")));
-    files.append(file, "a capture\r\n");
+    appendWhole(files, file, "a capture\r\n");
     EXPECT_EQ(TempDir::readAll(file), QByteArray("a capture\r\n"));
 }
 
@@ -497,7 +498,7 @@ const LeftoverCase kLeftoverCases[] = {
      [](const Leftover& l) { return "old\r\n" + l.torn(); }, Told::NotARecord},
 };
 
-TEST(AppendRecord, ALeftoverRecordIsAppliedAtTheStartOnlyToTheFileItNames) {
+TEST(DurableAppendRecord, ALeftoverRecordIsAppliedAtTheStartOnlyToTheFileItNames) {
     for (const LeftoverCase& c : kLeftoverCases) {
         SCOPED_TRACE(c.name);
         Leftover l;
@@ -522,7 +523,7 @@ TEST(AppendRecord, ALeftoverRecordIsAppliedAtTheStartOnlyToTheFileItNames) {
             << "the record is there";
 
         // And the next capture starts where the completed ones end.
-        files.append(l.file, "next\r\n");
+        appendWhole(files, l.file, "next\r\n");
         EXPECT_EQ(TempDir::readAll(l.file), expected.value_or(QByteArray()) + "next\r\n");
     }
 }
@@ -530,7 +531,7 @@ TEST(AppendRecord, ALeftoverRecordIsAppliedAtTheStartOnlyToTheFileItNames) {
 // Another run appends to the file at the start: the torn piece cannot be cut off then. The
 // record waits, nothing is glued to the piece meanwhile, and the first append after the other
 // run has let the file go cuts it off and goes on.
-TEST(AppendRecord, ATornPieceThatCannotBeCutOffYetHoldsBackAppendsToItsFileUntilItIs) {
+TEST(DurableAppendRecord, ATornPieceThatCannotBeCutOffYetHoldsBackAppendsToItsFileUntilItIs) {
     Leftover l;
     TempDir::write(l.file, "old\r\n");
     l.noteAppend();
@@ -553,7 +554,7 @@ TEST(AppendRecord, ATornPieceThatCannotBeCutOffYetHoldsBackAppendsToItsFileUntil
     // The other run still holds it after the append's patience: the capture is refused, not
     // glued on.
     try {
-        files.append(l.file, "not after the piece\r\n");
+        appendWhole(files, l.file, "not after the piece\r\n");
         ADD_FAILURE() << "appended after a torn piece";
     } catch (const host::HostError& error) {
         EXPECT_EQ(error.number(), ErrorNumber::PermissionDenied);
@@ -561,11 +562,11 @@ TEST(AppendRecord, ATornPieceThatCannotBeCutOffYetHoldsBackAppendsToItsFileUntil
     EXPECT_EQ(TempDir::readAll(l.file), "old\r\n" + l.torn());
     // Other files take captures meanwhile.
     const QString other = l.dir.file(QStringLiteral("other.TXT"));
-    files.append(other, "elsewhere\r\n");
+    appendWhole(files, other, "elsewhere\r\n");
     EXPECT_EQ(TempDir::readAll(other), QByteArray("elsewhere\r\n"));
 
     ::close(otherRun);
-    files.append(l.file, "next\r\n");
+    appendWhole(files, l.file, "next\r\n");
     EXPECT_EQ(TempDir::readAll(l.file), QByteArray("old\r\nnext\r\n"));
     EXPECT_FALSE(holdsANote(l.record));
 }
@@ -628,7 +629,7 @@ struct NobodysFolder {
 // The settings folder made read-only after a kill: the torn piece is cut off, and the record,
 // which cannot be removed, is struck out where it is, so that the next start does not take
 // it for an append under way and leaves the captures made since.
-TEST(AppendRecord, ARecordThatCannotBeRemovedIsStruckOutOnceApplied) {
+TEST(DurableAppendRecord, ARecordThatCannotBeRemovedIsStruckOutOnceApplied) {
     if (!kAsRoot)
         GTEST_SKIP() << "needs root, to be another user";
     NobodysFolder nobody;
@@ -659,7 +660,7 @@ TEST(AppendRecord, ARecordThatCannotBeRemovedIsStruckOutOnceApplied) {
 
 // The text file made read-only after a kill: its torn piece waits, told, and is cut off by
 // the first append once the file can be written again.
-TEST(AppendRecord, ATornPieceInAFileMadeReadOnlyWaitsUntilItCanBeWritten) {
+TEST(DurableAppendRecord, ATornPieceInAFileMadeReadOnlyWaitsUntilItCanBeWritten) {
     if (!kAsRoot)
         GTEST_SKIP() << "needs root, to be another user";
     NobodysFolder nobody;
@@ -676,7 +677,7 @@ TEST(AppendRecord, ATornPieceInAFileMadeReadOnlyWaitsUntilItCanBeWritten) {
         if (!holdsANote(record) || TempDir::readAll(file) != "old\r\n" + torn)
             return QStringLiteral("the record or the file changed");
         ::chmod(native(file).constData(), 0600);
-        files.append(file, "next\r\n");
+        appendWhole(files, file, "next\r\n");
         if (TempDir::readAll(file) != "old\r\nnext\r\n")
             return QStringLiteral("not cut off before the next capture: ") +
                    QString::fromLatin1(TempDir::readAll(file));

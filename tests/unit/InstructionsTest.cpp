@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(CaptureInstructions, AreTheFourLinesJoinedByLineFeeds) {
+TEST(Instructions, AreTheFourLinesJoinedByLineFeeds) {
     const QByteArray expected = "1. Print Active Windows- Press <Alt><Print Screen> key\n"
                                 "2. Print Full Screen- Press <Print Screen> key\n"
                                 "3. Capture Full Text Document- <Ctrl><A> then <Ctrl><C>\n"
@@ -14,7 +14,7 @@ TEST(CaptureInstructions, AreTheFourLinesJoinedByLineFeeds) {
     EXPECT_EQ(info::captureInstructions().toUtf8(), expected);
 }
 
-TEST(CaptureInstructions, ShowAnOkOnlyBoxTitledWithTheProductName) {
+TEST(Instructions, ShowAnOkOnlyBoxTitledWithTheProductName) {
     host::FakeMessageBox boxes;
     info::showCaptureInstructions(boxes);
 

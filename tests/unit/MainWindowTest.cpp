@@ -2,6 +2,7 @@
 #include "core/Settings.h"
 #include "host/PathBytes.h"
 #include "host/posix/AppendRecord.h"
+#include "tests/support/Remembered.h"
 #include "tests/support/ScriptedHost.h"
 
 #include <QAccessible>
@@ -214,8 +215,8 @@ TEST_F(MainWindow, StartsWithPrintSelectedEmptyStatusAndFocusOnMinimize) {
     EXPECT_TRUE(window.Text3->toPlainText().isEmpty());
     EXPECT_TRUE(window.Text5->toPlainText().isEmpty());
     EXPECT_EQ(window.Text1.length(), -1) << "a text is remembered from before any capture";
-    EXPECT_FALSE(window.Text1.is("Text1"));
-    EXPECT_FALSE(window.Text1.is(""));
+    EXPECT_FALSE(remembers(window.Text1, "Text1"));
+    EXPECT_FALSE(remembers(window.Text1, ""));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("CAPTORIX"));
     EXPECT_TRUE(window.isVisible());
     QApplication::setActiveWindow(&window);

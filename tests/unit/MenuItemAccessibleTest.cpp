@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(MenuCaption, ReadsWithoutItsAccessLetterMarks) {
+TEST(MenuItemAccessibleTest, ReadsWithoutItsAccessLetterMarks) {
     const std::pair<QString, QString> cases[] = {
         {"&Delete  Single .&TXT File", "Delete  Single .TXT File"},
         {"E&xit", "Exit"},

@@ -3,6 +3,7 @@
 #include "host/PathBytes.h"
 #include "host/posix/PosixFiles.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WholeAppend.h"
 
 #include <QStringDecoder>
 
@@ -43,9 +44,9 @@ const Name kNotUtf8[] = {
     {"NextToAPairEndingInAnEscapeUnit", "\xf0\x9f\x92\x80\x80"},
 };
 
-class NotUtf8 : public ::testing::TestWithParam<Name> {};
+class PathBytesNotUtf8 : public ::testing::TestWithParam<Name> {};
 
-TEST_P(NotUtf8, ComesBackByteForByteAndShowsReplacementCharacters) {
+TEST_P(PathBytesNotUtf8, ComesBackByteForByteAndShowsReplacementCharacters) {
     const QByteArray& bytes = GetParam().bytes;
     const QString text = pathFromBytes(bytes);
     EXPECT_EQ(pathToBytes(text), bytes);
@@ -64,10 +65,10 @@ TEST_P(NotUtf8, ComesBackByteForByteAndShowsReplacementCharacters) {
               QString::fromUtf8(bytes).remove(QChar::ReplacementCharacter));
 }
 
-INSTANTIATE_TEST_SUITE_P(Bytes, NotUtf8, ::testing::ValuesIn(kNotUtf8),
+INSTANTIATE_TEST_SUITE_P(Bytes, PathBytesNotUtf8, ::testing::ValuesIn(kNotUtf8),
                          [](const auto& info) { return std::string(info.param.what); });
 
-TEST(ValidUtf8, ReadsAsQtReadsItAndWritesAsQtWritesIt) {
+TEST(PathBytesValidUtf8, ReadsAsQtReadsItAndWritesAsQtWritesIt) {
     for (const QByteArray& bytes :
          {QByteArray("/home/user/screen.TXT"), QByteArray("/tmp/caf\xc3\xa9 \xe2\x82\xac"),
           QByteArray("\xef\xbb\xbf"
@@ -82,7 +83,7 @@ TEST(ValidUtf8, ReadsAsQtReadsItAndWritesAsQtWritesIt) {
     }
 }
 
-TEST(ValidUtf8, EveryByteStringOfTwoBytesComesBack) {
+TEST(PathBytesValidUtf8, EveryByteStringOfTwoBytesComesBack) {
     for (int a = 0; a < 256; ++a)
         for (int b = 0; b < 256; ++b) {
             const QByteArray bytes{char(a), char(b)};
@@ -92,7 +93,7 @@ TEST(ValidUtf8, EveryByteStringOfTwoBytesComesBack) {
 
 // The real files take a name that is not UTF-8 as it is, in every service: the capture,
 // the picture (a replace), reading, size and deletion.
-TEST(FilesNamedInBytes, EveryServiceReachesTheVeryName) {
+TEST(PathBytesFiles, EveryServiceReachesTheVeryName) {
     TempDir dir;
     const QByteArray folder = QFile::encodeName(dir.path()) + "/p\xff\xfe";
     ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
@@ -101,8 +102,8 @@ TEST(FilesNamedInBytes, EveryServiceReachesTheVeryName) {
                                                    "1.BMP");
     host::PosixFiles files;
 
-    files.append(text, "one\r\n");
-    files.append(text, "two\r\n");
+    appendWhole(files, text, "one\r\n");
+    appendWhole(files, text, "two\r\n");
     files.replace(picture, "BM picture");
     files.replace(picture, "BM again");
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-class SettingsOnDisk : public ::testing::Test {
+class SettingsTest : public ::testing::Test {
 protected:
     TempDir dir;
     host::PosixFiles disk;
@@ -28,7 +28,7 @@ protected:
     }
 };
 
-TEST_F(SettingsOnDisk, StartUpLoadRepairsMissingAndShortFiles) {
+TEST_F(SettingsTest, StartUpLoadRepairsMissingAndShortFiles) {
     struct Case {
         const char* name;
         std::optional<QByteArray> before;
@@ -50,7 +50,7 @@ TEST_F(SettingsOnDisk, StartUpLoadRepairsMissingAndShortFiles) {
     }
 }
 
-TEST_F(SettingsOnDisk, StartUpLoadKeepsAGoodFileAndIgnoresExtraLines) {
+TEST_F(SettingsTest, StartUpLoadKeepsAGoodFileAndIgnoresExtraLines) {
     const QByteArray content = "/pics/shot\r\n/notes/log.txt\r\nthird\r\n";
     TempDir::write(paths.settingsFile, content);
     settings.loadSettingsAtStartup();
@@ -63,7 +63,7 @@ TEST_F(SettingsOnDisk, StartUpLoadKeepsAGoodFileAndIgnoresExtraLines) {
     EXPECT_EQ(TempDir::readAll(paths.settingsFile), QByteArray("/pics/shot\r\n/notes/log.txt\r\n"));
 }
 
-TEST_F(SettingsOnDisk, StartUpLoadInAFolderThatCannotBeWrittenKeepsDefaultsInMemory) {
+TEST_F(SettingsTest, StartUpLoadInAFolderThatCannotBeWrittenKeepsDefaultsInMemory) {
     files.failOn(QStringLiteral("replace"), paths.settingsFile,
                  host::ErrorNumber::PermissionDenied);
     settings.loadSettingsAtStartup();
@@ -77,7 +77,7 @@ TEST_F(SettingsOnDisk, StartUpLoadInAFolderThatCannotBeWrittenKeepsDefaultsInMem
 // Settings kept apart from the program (installed, or in a folder the user cannot write): a
 // user with none of their own starts from the file beside the program, which is copied and
 // never changed; one that cannot be read there gives the defaults as before.
-TEST_F(SettingsOnDisk, AUserWithoutSettingsStartsFromThoseBesideTheProgram) {
+TEST_F(SettingsTest, AUserWithoutSettingsStartsFromThoseBesideTheProgram) {
     TempDir program, user, captures;
     const ProgramPaths apart =
         ProgramPaths::fromReportedFolders(program.path(), user.path(), captures.path());
@@ -107,7 +107,7 @@ TEST_F(SettingsOnDisk, AUserWithoutSettingsStartsFromThoseBesideTheProgram) {
     EXPECT_EQ(TempDir::readAll(beside), QByteArray("one line only\r\n"));
 }
 
-TEST_F(SettingsOnDisk, SaveReplacesTheFileAtomically) {
+TEST_F(SettingsTest, SaveReplacesTheFileAtomically) {
     TempDir::write(paths.settingsFile, "/old/base\r\n/old/text\r\n");
     ::chmod(QFile::encodeName(paths.settingsFile).constData(), 0640);
     settings.bitmapBaseName = QStringLiteral("/new,base");
@@ -126,7 +126,7 @@ TEST_F(SettingsOnDisk, SaveReplacesTheFileAtomically) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
-TEST_F(SettingsOnDisk, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
+TEST_F(SettingsTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
     const QByteArray old = "/old/base\r\n/old/text\r\n";
     TempDir::write(paths.settingsFile, old);
     settings.bitmapBaseName = QStringLiteral("/a/much/longer/bitmap/base/name");

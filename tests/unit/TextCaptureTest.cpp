@@ -3,6 +3,7 @@
 // nothing and leaving the file as it was.
 #include "capture/TextCapture.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/Remembered.h"
 #include "tests/support/TempDir.h"
 #include "tests/unit/TickFixture.h"
 
@@ -14,12 +15,14 @@
 
 namespace {
 
+class TextCaptureTest : public TickFixture {};
+
 using host::ErrorNumber;
 
 const QString kQuestion = QStringLiteral(
     "Cannot find the path for .txt file or cannot open the text file!  Do you want to retry?");
 
-TEST_F(Tick, AppendsEachNewTextOnceWithCrLf) {
+TEST_F(TextCaptureTest, AppendsEachNewTextOnceWithCrLf) {
     struct Copy {
         std::optional<QByteArray> text; // nullopt: a bitmap
     };
@@ -45,10 +48,10 @@ TEST_F(Tick, AppendsEachNewTextOnceWithCrLf) {
                                      "nul\0inside\xff\r\n\r\n",
                                      45));
     EXPECT_EQ(view.text3, settings.textCaptureFile);
-    EXPECT_TRUE(Text1.is(""));
+    EXPECT_TRUE(remembers(Text1, ""));
 }
 
-TEST_F(Tick, ThePollTimerIsPausedWhileTheFileIsOpen) {
+TEST_F(TextCaptureTest, ThePollTimerIsPausedWhileTheFileIsOpen) {
     std::optional<bool> activeDuringAppend;
     files.before = [&](const QString& op, const QString&) {
         if (op == QLatin1String("append"))
@@ -61,7 +64,7 @@ TEST_F(Tick, ThePollTimerIsPausedWhileTheFileIsOpen) {
     EXPECT_TRUE(Timer1.isActive());
 }
 
-TEST_F(Tick, AFailedAppendAsksAndNoEndsTheProgram) {
+TEST_F(TextCaptureTest, AFailedAppendAsksAndNoEndsTheProgram) {
     settings.textCaptureFile = dir.file(QStringLiteral("missing/screen.TXT"));
     clipboard.setText("lost?");
     boxes.answer(host::answer::No);
@@ -76,10 +79,10 @@ TEST_F(Tick, AFailedAppendAsksAndNoEndsTheProgram) {
     EXPECT_FALSE(watcher.inTick());
 }
 
-TEST_F(Tick, AFailedAppendAnsweredYesLosesNothing) {
+TEST_F(TextCaptureTest, AFailedAppendAnsweredYesLosesNothing) {
     const QString newFile = dir.file(QStringLiteral("chosen.txt"));
     settings.textCaptureFile = dir.file(QStringLiteral("missing/screen.TXT"));
-    Text1.remember("before");
+    rememberText(Text1, "before");
     clipboard.setText("keep me");
     boxes.answer(host::answer::Yes);
     bool restoredBeforeQuestion = false;
@@ -106,7 +109,7 @@ TEST_F(Tick, AFailedAppendAnsweredYesLosesNothing) {
     // clipboard is emptied by the next one, which finds the text remembered.
     EXPECT_EQ(TempDir::readAll(newFile), QByteArray("keep me\r\n"));
     EXPECT_EQ(view.text3, newFile);
-    EXPECT_TRUE(Text1.is("keep me"));
+    EXPECT_TRUE(remembers(Text1, "keep me"));
     EXPECT_FALSE(clipboard.empty());
 
     watcher.tick();
@@ -115,7 +118,8 @@ TEST_F(Tick, AFailedAppendAnsweredYesLosesNothing) {
     EXPECT_EQ(boxes.shown.size(), 1);
 }
 
-TEST_F(Tick, AFailedTextWithNoFileToGoToStaysOnTheClipboardUnrememberedAndIsNotAskedAgain) {
+TEST_F(TextCaptureTest,
+       AFailedTextWithNoFileToGoToStaysOnTheClipboardUnrememberedAndIsNotAskedAgain) {
     struct Case {
         const char* name;
         std::function<bool()> dialog;
@@ -135,7 +139,7 @@ TEST_F(Tick, AFailedTextWithNoFileToGoToStaysOnTheClipboardUnrememberedAndIsNotA
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         settings.textCaptureFile = unwritable;
-        Text1.remember("before");
+        rememberText(Text1, "before");
         boxes.shown.clear();
         chooseCalls = 0;
         clipboard.setText("no place for me");
@@ -145,7 +149,7 @@ TEST_F(Tick, AFailedTextWithNoFileToGoToStaysOnTheClipboardUnrememberedAndIsNotA
         watcher.tick();
         EXPECT_EQ(boxes.shown.size(), 1);
         EXPECT_EQ(chooseCalls, 1);
-        EXPECT_TRUE(Text1.is("before")) << "it is in no file: copied again, it is new";
+        EXPECT_TRUE(remembers(Text1, "before")) << "it is in no file: copied again, it is new";
         EXPECT_TRUE(Timer1.isActive());
         EXPECT_EQ(clipboard.log.back(), QStringLiteral("release"));
         // Polling goes on: the copy left on the clipboard is not offered again, so nothing
@@ -157,7 +161,7 @@ TEST_F(Tick, AFailedTextWithNoFileToGoToStaysOnTheClipboardUnrememberedAndIsNotA
     }
 }
 
-TEST_F(Tick, AnAppendThatFailsHalfWayLeavesTheFileAsItWas) {
+TEST_F(TextCaptureTest, AnAppendThatFailsHalfWayLeavesTheFileAsItWas) {
     struct Case {
         const char* name;
         std::optional<QByteArray> before;
@@ -167,7 +171,7 @@ TEST_F(Tick, AnAppendThatFailsHalfWayLeavesTheFileAsItWas) {
         QFile::remove(settings.textCaptureFile);
         if (c.before)
             TempDir::write(settings.textCaptureFile, *c.before);
-        Text1.remember("Text1");
+        rememberText(Text1, "Text1");
         clipboard.setText("a capture longer than the room left on the disk");
         boxes.answer(host::answer::Yes);
         {

@@ -5,6 +5,7 @@
 
 #include "host/posix/PosixFiles.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/Remembered.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +90,7 @@ TEST_F(TextIntakeTest, ComparesWithTheRememberedTextAndWritesOnlyANewOne) {
         SCOPED_TRACE(c.name);
         QFile::remove(file);
         appendsStarted = 0;
-        remembered.remember(c.remembered);
+        rememberText(remembered, c.remembered);
         TextIntake in = intake();
         takeIn(in, c.text, c.announced);
         EXPECT_EQ(in.sameAsRemembered(), c.same);
@@ -102,11 +103,11 @@ TEST_F(TextIntakeTest, ComparesWithTheRememberedTextAndWritesOnlyANewOne) {
         EXPECT_EQ(appendsStarted, 1);
         EXPECT_TRUE(TempDir::readAll(file) == c.text + "\r\n");
         in.rememberIn(remembered);
-        EXPECT_TRUE(remembered.is(c.text));
+        EXPECT_TRUE(remembers(remembered, c.text));
         EXPECT_EQ(remembered.exact(), c.text.size() <= RememberedText::kExactUpTo);
         if (!remembered.exact()) {
             EXPECT_TRUE(remembered.bytes().isEmpty()) << "a long text was kept";
-            EXPECT_FALSE(remembered.is(c.text.chopped(1) + "?"));
+            EXPECT_FALSE(remembers(remembered, c.text.chopped(1) + "?"));
         }
     }
 }

@@ -19,7 +19,7 @@
 
 #include <functional>
 
-class Tick : public ::testing::Test, protected ScriptedHost {
+class TickFixture : public ::testing::Test, protected ScriptedHost {
 protected:
     Settings settings{files, ProgramPaths::fromReportedFolder(dir.path())};
     FakeView view;
