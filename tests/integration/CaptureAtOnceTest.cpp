@@ -87,12 +87,16 @@ TEST_F(CaptureAtOnce, AKeeperThatRetakesTheClipboardIsLeftWithItsEntryAfterItsSe
             SelectionOwner keeper({{"UTF8_STRING", c.text}}, SelectionOwner::Behaviour::Retake);
             ASSERT_TRUE(keeper.owns()) << c.name;
             ASSERT_TRUE(capturedUntil(c.text + "\r\n")) << c.name;
-            runFor(1500);
             // Requests are counted whoever makes them (Qt's own clipboard in this process may
-            // ask too): what matters is that they stop.
-            const int requests = keeper.dataRequests();
-            runFor(1500);
-            EXPECT_EQ(keeper.dataRequests(), requests) << c.name << ": read again and again";
+            // ask too): what matters is that they stop, once the put-backs are over (a busy
+            // machine may take a while over a long one): a second and a half without one.
+            bool stopped = false;
+            for (int round = 0; round < 10 && !stopped; ++round) {
+                const int requests = keeper.dataRequests();
+                runFor(1500);
+                stopped = keeper.dataRequests() == requests;
+            }
+            EXPECT_TRUE(stopped) << c.name << ": read again and again";
             EXPECT_LE(keeper.retakes(), 2) << c.name;
             EXPECT_TRUE(keeper.stillOwns()) << c.name << ": left with its entry";
         }

@@ -72,10 +72,14 @@ protected:
     }
 
     // Waits until the window manager has put its frame round the window.
+    // Once the window manager has framed the window and Qt knows the window's own size (a
+    // message box is laid out after it is first shown: until then it is 1 pixel wide).
     static bool framed(QWidget* window) {
         return waitFor([&] {
+            const QRect frame = window->frameGeometry();
+            const QRect inside = window->geometry();
             return wm::cardinals(window->winId(), "_NET_FRAME_EXTENTS").size() == 4 &&
-                   window->frameGeometry() != window->geometry();
+                   inside.width() > 1 && frame.width() > inside.width() && frame.contains(inside);
         });
     }
 
