@@ -14,4 +14,4 @@ expect("package version" debian/changelog "^captorix \\(([^)]*)\\)")
 expect("--version text" core/Identity.h "versionText = QStringLiteral\\(\" Ver\\. ([^\"]*)\"\\)")
 expect("latest release" app/desktop/org.captorix.captorix.metainfo.xml
     "<release version=\"([^\"]*)\"")
-expect("version in the title line" app/desktop/captorix.1 "\\.TH [^\n]*\"CAPTORIX ([^\"]*)\"")
+expect("version in the title line" app/desktop/captorix.1.in "\\.TH [^\n]*\"CAPTORIX ([^\"]*)\"")
