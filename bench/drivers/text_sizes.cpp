@@ -12,6 +12,11 @@
 // smallest and largest. The first round of each block warms up (the capturer's first read,
 // its new file) and is not counted: the others append to a file that exists, as a person's
 // captures do. A file past 64 MB is cut back to empty before a round, untimed.
+//
+// For the smaller texts (up to 1 MB unless told) the program runs a fourth turn with its
+// appends unguarded (a folder where it keeps the note of an append under way, so that none
+// can be kept): what the torn-append protection, a note written and flushed before each
+// append, costs, measured; the program keeps the protection.
 #include "bench/support/DriverArgs.h"
 #include "bench/support/FileWait.h"
 #include "bench/support/LargeText.h"
@@ -74,7 +79,7 @@ struct Figures {
     QStringList failures;
 };
 
-enum class Side { Program, Floor, Xclip };
+enum class Side { Program, Floor, Xclip, Unguarded };
 
 // One copy into a capturer that runs: ownership to the whole line, and to the emptying.
 bool captureRound(bench::SelectionWatch& watch, const QString& source, const QString& file,
@@ -156,7 +161,11 @@ int main(int argc, char** argv) {
                QStringLiteral("list"), QStringLiteral("1k,1m,50m,300m")},
               {QStringLiteral("rounds"), QStringLiteral("counted rounds of each size"),
                QStringLiteral("list"), QStringLiteral("21,15,9,6")},
-              bench::number("blocks", "blocks the rounds are taken in", "3")});
+              bench::number("blocks", "blocks the rounds are taken in", "3"),
+              {QStringLiteral("unguarded-up-to"),
+               QStringLiteral("the sizes also measured with the appends unguarded"),
+               QStringLiteral("size"), QStringLiteral("1m")}});
+    const qsizetype unguardedUpTo = parseSize(args.text(QStringLiteral("unguarded-up-to")));
     QList<qsizetype> sizes;
     for (const QString& s : args.text(QStringLiteral("sizes")).split(QLatin1Char(',')))
         sizes.push_back(parseSize(s));
@@ -170,7 +179,7 @@ int main(int argc, char** argv) {
     struct Rows {
         qsizetype size;
         int rounds;
-        bench::Measure whole, flushed;
+        bench::Measure whole, flushed, unguardedWhole, unguardedFlushed;
     };
     QList<Rows> rows;
     for (qsizetype i = 0; i < sizes.size(); ++i) {
@@ -179,7 +188,8 @@ int main(int argc, char** argv) {
         const bool small = size <= 100000;
         const QString id = QStringLiteral("text_%1").arg(size);
         Rows r{
-            size, roundsOf.value(i, roundsOf.back()),
+            size,
+            roundsOf.value(i, roundsOf.back()),
             bench::Measure(id + QStringLiteral("_whole"),
                            QStringLiteral("text %1: ownership to the whole line").arg(label),
                            QStringLiteral("ms"), floorName,
@@ -191,7 +201,18 @@ int main(int argc, char** argv) {
                 QStringLiteral("text %1: ownership to flushed and emptied").arg(label),
                 QStringLiteral("ms"), floorName,
                 small ? bench::Bar{bench::BarKind::RatioAtMost, 1.5, QStringLiteral("at most 1.5x")}
-                      : bench::Bar{})};
+                      : bench::Bar{}),
+            bench::Measure(
+                id + QStringLiteral("_unguarded_whole"),
+                QStringLiteral("text %1: to the whole line, appends unguarded").arg(label),
+                QStringLiteral("ms"), floorName),
+            bench::Measure(
+                id + QStringLiteral("_unguarded_flushed"),
+                QStringLiteral("text %1: to flushed and emptied, appends unguarded").arg(label),
+                QStringLiteral("ms"), floorName)};
+        r.unguardedWhole.note = r.unguardedFlushed.note =
+            QStringLiteral("the executable with no note of its appends kept (the torn-append "
+                           "protection off): what the protection costs");
         r.whole.note = r.flushed.note =
             QStringLiteral("the executable beside the floor and xclip -o, in turns by blocks "
                            "of rounds; median [min-max]");
@@ -214,20 +235,30 @@ int main(int argc, char** argv) {
     QJsonObject details;
     int tag = 1000;
     for (Rows& r : rows) {
-        Figures program, floor, xclip;
+        Figures program, floor, xclip, unguarded;
+        const bool withUnguarded = r.size <= unguardedUpTo;
+        const int sides = withUnguarded ? 4 : 3;
         const int perBlock = (r.rounds + blocks - 1) / blocks;
         for (int block = 0; block < blocks; ++block) {
             const int counted = std::min(perBlock, r.rounds - block * perBlock);
             if (counted <= 0)
                 break;
-            for (int turn = 0; turn < 3; ++turn) {
-                const auto side = static_cast<Side>((block + turn) % 3);
+            for (int turn = 0; turn < sides; ++turn) {
+                const auto side = static_cast<Side>((block + turn) % sides);
                 std::unique_ptr<ProgramRun> run;
                 QString file;
-                if (side == Side::Program) {
+                if (side == Side::Program || side == Side::Unguarded) {
+                    Figures& into = side == Side::Program ? program : unguarded;
                     run = ProgramRun::inOwnFolder(args.captorix());
                     if (!run || !run->started()) {
-                        program.failures.push_back(QStringLiteral("the program did not start"));
+                        into.failures.push_back(QStringLiteral("the program did not start"));
+                        continue;
+                    }
+                    // A folder where the program keeps the note of an append under way: it
+                    // cannot make the note, and appends unguarded.
+                    if (side == Side::Unguarded &&
+                        !QDir(run->folder()).mkdir(QStringLiteral(".captorix-append"))) {
+                        into.failures.push_back(QStringLiteral("cannot unguard the appends"));
                         continue;
                     }
                     QThread::msleep(500); // past the start-up
@@ -253,7 +284,10 @@ int main(int argc, char** argv) {
                         xclipRound(*watch, source, received, xclip, round >= 0);
                     else
                         captureRound(*watch, source, file, r.size,
-                                     side == Side::Program ? program : floor, round >= 0);
+                                     side == Side::Program     ? program
+                                     : side == Side::Unguarded ? unguarded
+                                                               : floor,
+                                     round >= 0);
                 }
                 if (run)
                     run->stop();
@@ -265,9 +299,12 @@ int main(int argc, char** argv) {
                       {QStringLiteral("program_flushed_ms"), asJson(program.flushed)},
                       {QStringLiteral("floor_whole_ms"), asJson(floor.whole)},
                       {QStringLiteral("floor_flushed_ms"), asJson(floor.flushed)},
-                      {QStringLiteral("xclip_ms"), asJson(xclip.whole)}};
-        for (const auto& [name, f] : {std::pair{"program", &program}, std::pair{"floor", &floor},
-                                      std::pair{"xclip", &xclip}})
+                      {QStringLiteral("xclip_ms"), asJson(xclip.whole)},
+                      {QStringLiteral("unguarded_whole_ms"), asJson(unguarded.whole)},
+                      {QStringLiteral("unguarded_flushed_ms"), asJson(unguarded.flushed)}};
+        for (const auto& [name, f] :
+             {std::pair{"program", &program}, std::pair{"floor", &floor},
+              std::pair{"xclip", &xclip}, std::pair{"unguarded", &unguarded}})
             if (!f->failures.isEmpty())
                 d.insert(QLatin1String(name) + QStringLiteral("_failures"),
                          QJsonArray::fromStringList(f->failures));
@@ -300,6 +337,28 @@ int main(int argc, char** argv) {
         r.flushed.referenceSpread = bench::Spread::of(floor.flushed);
         results.add(r.whole);
         results.add(r.flushed);
+        if (!withUnguarded)
+            continue;
+        if (unguarded.whole.empty()) {
+            const QString why = unguarded.failures.isEmpty() ? QStringLiteral("no round completed")
+                                                             : unguarded.failures.first();
+            results.unavailable(r.unguardedWhole, why);
+            results.unavailable(r.unguardedFlushed, why);
+            continue;
+        }
+        for (auto [m, v] : {std::pair{&r.unguardedWhole, &unguarded.whole},
+                            std::pair{&r.unguardedFlushed, &unguarded.flushed}}) {
+            m->program = bench::median(*v);
+            m->programSpread = bench::Spread::of(*v);
+        }
+        r.unguardedWhole.reference = r.whole.reference;
+        r.unguardedWhole.referenceSpread = r.whole.referenceSpread;
+        r.unguardedFlushed.reference = r.flushed.reference;
+        r.unguardedFlushed.referenceSpread = r.flushed.referenceSpread;
+        r.unguardedWhole.others.push_back({QStringLiteral("guarded"), r.whole.program});
+        r.unguardedFlushed.others.push_back({QStringLiteral("guarded"), r.flushed.program});
+        results.add(r.unguardedWhole);
+        results.add(r.unguardedFlushed);
     }
     results.detail(QStringLiteral("sizes"), details);
     results.detail(QStringLiteral("blocks"), blocks);
