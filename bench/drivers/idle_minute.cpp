@@ -2,11 +2,16 @@
 // executable, of the bare xcb reference (xcb_poll) and of CopyQ, a clipboard manager from
 // Debian, all three started on the same display and measured over the same window.
 //
-// CPU is the on-CPU time of every thread from /proc/<pid>/task/*/schedstat, in nanoseconds
-// (stat's utime + stime is kept beside it, but counts in 10 ms steps). Memory is VmRSS from
+// CPU is the on-CPU time of every thread from /proc/<pid>/task/*/schedstat, in nanoseconds,
+// looked at twice a second so that a thread that ends within the window (a pool's idle thread
+// expiring) is counted too; the figure of only the threads alive at the end is shown beside
+// it (stat's utime + stime is kept in the details, but counts in 10 ms steps). Wake-ups are
+// the times any thread was put on a CPU. Memory is VmRSS from
 // /proc/<pid>/status at the end of the window; CopyQ runs as two processes (its server and
 // its clipboard monitor), counted together with each resident page once (pagemap), so that
-// the libraries they share are not counted twice.
+// the libraries they share are not counted twice. Private memory (USS) depends on which other
+// processes happen to map the same libraries, so the proportional share (PSS) and the
+// anonymous memory stand beside it; CopyQ's are summed over its processes.
 #include "bench/support/Copyq.h"
 #include "bench/support/DriverArgs.h"
 #include "bench/support/Measures.h"
@@ -16,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QThread>
 
@@ -47,9 +53,21 @@ int main(int argc, char** argv) {
                             QStringLiteral("idle: CPU per minute, beside xcb_poll"),
                             QStringLiteral("ms"), QStringLiteral("xcb_poll"));
     bench::Measure cpuVsCopyq(QStringLiteral("idle_cpu_copyq"),
-                              QStringLiteral("idle: CPU per minute"), QStringLiteral("ms"),
-                              QStringLiteral("CopyQ"),
+                              QStringLiteral("idle: CPU per minute, every thread counted whole"),
+                              QStringLiteral("ms"), QStringLiteral("CopyQ"),
                               {bench::BarKind::RatioAtMost, 2, QStringLiteral("at most 2x")});
+    bench::Measure cpuAlive(QStringLiteral("idle_cpu_alive_copyq"),
+                            QStringLiteral("idle: CPU per minute, threads alive at the end"),
+                            QStringLiteral("ms"), QStringLiteral("CopyQ"));
+    bench::Measure wakeups(QStringLiteral("idle_wakeups_copyq"),
+                           QStringLiteral("idle: wake-ups per minute, all threads"), QString(),
+                           QStringLiteral("CopyQ"));
+    bench::Measure proportional(QStringLiteral("idle_pss_copyq"),
+                                QStringLiteral("idle: proportional memory (PSS)"),
+                                QStringLiteral("MB"), QStringLiteral("CopyQ"));
+    bench::Measure anonymous(QStringLiteral("idle_anon_copyq"),
+                             QStringLiteral("idle: anonymous memory"), QStringLiteral("MB"),
+                             QStringLiteral("CopyQ"));
     bench::Measure memory(QStringLiteral("idle_rss_copyq"), QStringLiteral("idle: resident memory"),
                           QStringLiteral("MB"), QStringLiteral("CopyQ"),
                           {bench::BarKind::RatioAtMost, 0.5, QStringLiteral("at most 0.5x")});
@@ -59,8 +77,12 @@ int main(int argc, char** argv) {
     bench::Measure memoryXcb(QStringLiteral("idle_rss"),
                              QStringLiteral("idle: resident memory, beside xcb_poll"),
                              QStringLiteral("MB"), QStringLiteral("xcb_poll"));
-    cpuVsXcb.note = cpuVsCopyq.note =
-        window + QStringLiteral(", on-CPU time of all threads (schedstat)");
+    cpuVsXcb.note = cpuVsCopyq.note = wakeups.note =
+        window + QStringLiteral(", every thread that ran in it (schedstat, looked at twice a "
+                                "second)");
+    cpuAlive.note = window + QStringLiteral(", only the threads alive at its end");
+    proportional.note = anonymous.note =
+        window + QStringLiteral(", smaps_rollup; CopyQ: server + monitor summed");
     memory.note = window + QStringLiteral(", CopyQ: server + monitor, pages counted once");
     privateMemory.note =
         window + QStringLiteral(", pages no other process maps (smaps_rollup); CopyQ: server + "
@@ -73,7 +95,8 @@ int main(int argc, char** argv) {
     auto copyq = bench::Copyq::start(copyqWhy, copyqMissing);
     auto watch = bench::SelectionWatch::connect();
     if (!watch || !watch->waitEmpty(std::chrono::seconds(5))) {
-        for (const auto* m : {&cpuVsXcb, &cpuVsCopyq, &memory, &privateMemory, &memoryXcb})
+        for (const auto* m : {&cpuVsXcb, &cpuVsCopyq, &cpuAlive, &wakeups, &memory, &privateMemory,
+                              &proportional, &anonymous, &memoryXcb})
             results.unavailable(*m, QStringLiteral("the clipboard is not empty"));
         return results.finish();
     }
@@ -87,7 +110,8 @@ int main(int argc, char** argv) {
                                 ? QStringLiteral("the program did not come up in time")
                                 : QStringLiteral("the program ended at its start (status %1)")
                                       .arg(program->process().exitCode());
-        for (const auto* m : {&cpuVsXcb, &cpuVsCopyq, &memory, &privateMemory, &memoryXcb})
+        for (const auto* m : {&cpuVsXcb, &cpuVsCopyq, &cpuAlive, &wakeups, &memory, &privateMemory,
+                              &proportional, &anonymous, &memoryXcb})
             results.unavailable(*m, why);
         return results.finish();
     }
@@ -100,15 +124,35 @@ int main(int argc, char** argv) {
     const auto p0 = bench::sampleProcesses(programPids);
     const auto r0 = bench::sampleProcesses(referencePids);
     const auto c0 = bench::sampleProcesses(copyqPids);
-    QThread::msleep(static_cast<unsigned long>(seconds * 1000));
+    bench::ThreadFollow programThreads(programPids), referenceThreads(referencePids),
+        copyqThreads(copyqPids);
+    const auto lookAtAll = [&] {
+        programThreads.look();
+        referenceThreads.look();
+        copyqThreads.look();
+    };
+    lookAtAll();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const qint64 windowMs = static_cast<qint64>(seconds * 1000);
+    while (elapsed.elapsed() < windowMs) {
+        QThread::msleep(
+            static_cast<unsigned long>(std::min<qint64>(500, windowMs - elapsed.elapsed())));
+        lookAtAll();
+    }
     const auto p1 = bench::sampleProcesses(programPids);
     const auto r1 = bench::sampleProcesses(referencePids);
     const auto c1 = bench::sampleProcesses(copyqPids);
     const std::int64_t copyqServerKb = copyqUp ? bench::residentKb(copyq->serverPid()) : -1;
     const std::int64_t programPrivateKb = bench::privateKb(program->pid());
-    std::int64_t copyqPrivateKb = 0;
-    for (const std::int64_t pid : copyqPids)
+    const std::int64_t programPssKb = bench::proportionalKb(program->pid());
+    const std::int64_t programAnonKb = bench::anonymousKb(program->pid());
+    std::int64_t copyqPrivateKb = 0, copyqPssKb = 0, copyqAnonKb = 0;
+    for (const std::int64_t pid : copyqPids) {
         copyqPrivateKb += std::max<std::int64_t>(bench::privateKb(pid), 0);
+        copyqPssKb += std::max<std::int64_t>(bench::proportionalKb(pid), 0);
+        copyqAnonKb += std::max<std::int64_t>(bench::anonymousKb(pid), 0);
+    }
     const bool clipboardStayedEmpty =
         !watch->owned() && !QFile::exists(program->file(QStringLiteral("screen.TXT")));
     const bool alive = program->running() && reference->running();
@@ -125,6 +169,9 @@ int main(int argc, char** argv) {
     reference->stop();
 
     results.detail(QStringLiteral("window_seconds"), seconds);
+    results.detail(QStringLiteral("program_threads"),
+                   QJsonObject{{QStringLiteral("seen"), programThreads.threadsSeen()},
+                               {QStringLiteral("ended"), programThreads.threadsEnded()}});
     results.detail(QStringLiteral("program"), describe(p0, p1));
     results.detail(QStringLiteral("reference"), describe(r0, r1));
     if (copyqUp)
@@ -132,14 +179,19 @@ int main(int argc, char** argv) {
     if (!alive || !clipboardStayedEmpty) {
         const QString why = alive ? QStringLiteral("the clipboard did not stay empty")
                                   : QStringLiteral("a program ended during the window");
-        for (const auto* m : {&cpuVsXcb, &cpuVsCopyq, &memory, &privateMemory, &memoryXcb})
+        for (const auto* m : {&cpuVsXcb, &cpuVsCopyq, &cpuAlive, &wakeups, &memory, &privateMemory,
+                              &proportional, &anonymous, &memoryXcb})
             results.unavailable(*m, why);
         return results.finish();
     }
 
     const double perMinute = 60.0 / seconds / 1e6; // ns over the window -> ms per minute
-    cpuVsXcb.program = cpuVsCopyq.program = double(bench::cpuNsBetween(p0, p1)) * perMinute;
-    cpuVsXcb.reference = double(bench::cpuNsBetween(r0, r1)) * perMinute;
+    cpuVsXcb.program = cpuVsCopyq.program = double(programThreads.cpuNs()) * perMinute;
+    cpuVsXcb.reference = double(referenceThreads.cpuNs()) * perMinute;
+    cpuAlive.program = double(bench::cpuNsBetween(p0, p1)) * perMinute;
+    wakeups.program = double(programThreads.wakeups()) * 60.0 / seconds;
+    proportional.program = double(programPssKb) / 1024;
+    anonymous.program = double(programAnonKb) / 1024;
     memory.program = memoryXcb.program = double(p1.rssKb) / 1024;
     memoryXcb.reference = double(r1.rssKb) / 1024;
     privateMemory.program = double(programPrivateKb) / 1024;
@@ -149,10 +201,18 @@ int main(int argc, char** argv) {
         results.withoutReference(cpuVsCopyq, copyqWhy, copyqMissing);
         results.withoutReference(memory, copyqWhy, copyqMissing);
         results.withoutReference(privateMemory, copyqWhy, copyqMissing);
+        for (auto* m : {&cpuAlive, &wakeups, &proportional, &anonymous})
+            results.withoutReference(*m, copyqWhy, copyqMissing);
     } else {
         privateMemory.reference = double(copyqPrivateKb) / 1024;
         results.add(privateMemory);
-        cpuVsCopyq.reference = double(bench::cpuNsBetween(c0, c1)) * perMinute;
+        cpuVsCopyq.reference = double(copyqThreads.cpuNs()) * perMinute;
+        cpuAlive.reference = double(bench::cpuNsBetween(c0, c1)) * perMinute;
+        wakeups.reference = double(copyqThreads.wakeups()) * 60.0 / seconds;
+        proportional.reference = double(copyqPssKb) / 1024;
+        anonymous.reference = double(copyqAnonKb) / 1024;
+        for (const auto* m : {&cpuAlive, &wakeups, &proportional, &anonymous})
+            results.add(*m);
         const bool distinct = c1.distinctKb >= 0;
         memory.reference = double(distinct ? c1.distinctKb : c1.rssKb) / 1024;
         if (distinct)

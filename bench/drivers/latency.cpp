@@ -5,7 +5,8 @@
 // the reference is the bare event-driven xcb capturer (xcb_capture), which reads the text as
 // soon as the server reports the new owner and syncs its append as the program must. Copies
 // come after pauses of random length, so that they fall at random points of a poll cycle, as
-// a person's do.
+// a person's do. The two take turns by blocks (three unless told), each started afresh for
+// its block, so that the load of a busy machine falls on both alike.
 #include "bench/support/DriverArgs.h"
 #include "bench/support/FileWait.h"
 #include "bench/support/Measures.h"
@@ -20,6 +21,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -33,11 +35,11 @@ struct Series {
 // Copies `count` texts while `file` is where the capturer writes them.
 // Before each copy a pause of random length up to one poll period, the same series for every
 // capturer: a copy right after the clipboard was emptied would always come just after a poll.
-Series copyTexts(bench::SelectionWatch& watch, const QString& file, int count) {
-    Series series;
+void copyTexts(bench::SelectionWatch& watch, const QString& file, int first, int count,
+               Series& series) {
     bench::FileWait growth(QFileInfo(file).absolutePath());
-    QRandomGenerator random(300);
-    for (int i = 0; i < count; ++i) {
+    QRandomGenerator random(300 + first);
+    for (int i = first; i < first + count; ++i) {
         QThread::usleep(random.bounded(200000u));
         const QByteArray text = "latency text " + QByteArray::number(i).rightJustified(5, '0');
         const qint64 expected = QFileInfo(file).size() + text.size() + 2;
@@ -56,7 +58,6 @@ Series copyTexts(bench::SelectionWatch& watch, const QString& file, int count) {
         xclip.waitEnded(10000);
         watch.waitEmpty(std::chrono::seconds(5));
     }
-    return series;
 }
 
 QJsonArray toJson(const std::vector<double>& v) {
@@ -71,8 +72,10 @@ QJsonArray toJson(const std::vector<double>& v) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const bench::DriverArgs args(
-        app, {bench::program("xcb-capture", "reference"), bench::number("count", "texts", "300")});
+        app, {bench::program("xcb-capture", "reference"), bench::number("count", "texts", "300"),
+              bench::number("blocks", "blocks the texts are copied in", "3")});
     const int count = args.integer(QStringLiteral("count"));
+    const int blocks = std::clamp(args.integer(QStringLiteral("blocks")), 1, std::max(1, count));
 
     bench::Results results(QStringLiteral("latency"), args.out());
     const QString reference = QStringLiteral("xcb_capture, event-driven");
@@ -80,14 +83,16 @@ int main(int argc, char** argv) {
                        QStringLiteral("ms"), reference);
     bench::Measure p99(QStringLiteral("latency_p99"), QStringLiteral("latency: p99"),
                        QStringLiteral("ms"), reference,
-                       {bench::BarKind::ValueAtMost, 20, QStringLiteral("at most 20 ms")});
+                       {bench::BarKind::RatioAtMost, 1.5, QStringLiteral("at most 1.5x")});
     bench::Measure max(QStringLiteral("latency_max"), QStringLiteral("latency: max"),
                        QStringLiteral("ms"), reference);
     bench::Measure lost(QStringLiteral("latency_lost"), QStringLiteral("latency: texts lost"),
                         QString(), reference,
                         {bench::BarKind::ValueAtMost, 0, QStringLiteral("none")});
     p50.note = p99.note = max.note = lost.note =
-        QStringLiteral("%1 texts copied by xclip").arg(count);
+        QStringLiteral("%1 texts copied by xclip, in %2 blocks taken in turns")
+            .arg(count)
+            .arg(blocks);
 
     auto watch = bench::SelectionWatch::connect();
     if (!watch || !watch->waitEmpty(std::chrono::seconds(5))) {
@@ -97,17 +102,29 @@ int main(int argc, char** argv) {
     }
 
     Series program, capturer;
-    bool ran = false;
-    if (auto run = ProgramRun::inOwnFolder(args.captorix()); run && run->started()) {
-        QThread::msleep(1000);
-        program = copyTexts(*watch, run->file(QStringLiteral("screen.TXT")), count);
-        run->stop();
-        // The reference writes into its own folder, where it runs.
-        if (auto ref = ProgramRun::other(args.text(QStringLiteral("xcb-capture")),
-                                         {QStringLiteral("captured.txt")})) {
-            QThread::msleep(500);
-            capturer = copyTexts(*watch, ref->file(QStringLiteral("captured.txt")), count);
-            ran = true;
+    bool ran = true;
+    for (int block = 0; block < blocks && ran; ++block) {
+        const int first = block * count / blocks;
+        const int n = (block + 1) * count / blocks - first;
+        for (int turn = 0; turn < 2 && ran; ++turn) {
+            if ((block + turn) % 2 == 0) {
+                auto run = ProgramRun::inOwnFolder(args.captorix());
+                ran = run && run->started();
+                if (ran) {
+                    QThread::msleep(1000);
+                    copyTexts(*watch, run->file(QStringLiteral("screen.TXT")), first, n, program);
+                }
+            } else {
+                // The reference writes into its own folder, where it runs.
+                auto ref = ProgramRun::other(args.text(QStringLiteral("xcb-capture")),
+                                             {QStringLiteral("captured.txt")});
+                ran = ref != nullptr;
+                if (ran) {
+                    QThread::msleep(500);
+                    copyTexts(*watch, ref->file(QStringLiteral("captured.txt")), first, n,
+                              capturer);
+                }
+            }
         }
     }
     if (!ran) {

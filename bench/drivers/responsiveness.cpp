@@ -1,6 +1,7 @@
 // The window beside clipboard owners that keep a reader busy: the longest time the main
 // window's event loop did not run (a timer that wants to run every 5 ms tells) while a text of
-// 50 MB (unless told) is moved from xclip into the text file, and beside an owner that lists a
+// 50 MB (unless told) is moved from xclip into the text file, while a picture of 16000 x 16000
+// (unless told) copied as a PNG is saved to a .BMP file, and beside an owner that lists a
 // text and never answers; and the CPU the program spends beside a clipboard keeper that puts a
 // 50 MB text back whenever the clipboard is emptied. The program's real parts run in this
 // process, started as the executable starts them, its poll timer and the clipboard's notices
@@ -13,6 +14,7 @@
 #include "bench/support/InProcess.h"
 #include "bench/support/LargeText.h"
 #include "bench/support/Measures.h"
+#include "tests/kit/PictureMaker.h"
 #include "tests/kit/SelectionOwner.h"
 #include "tests/kit/Xclip.h"
 
@@ -22,6 +24,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QRadioButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -169,9 +172,11 @@ int main(int argc, char** argv) {
     const bench::DriverArgs args(app,
                                  {bench::number("megabytes", "text size", "50"),
                                   bench::number("seconds", "seconds beside each owner", "5"),
+                                  bench::number("side", "the picture's width and height", "16000"),
                                   {QStringLiteral("no-copyq"), QStringLiteral("leave CopyQ out")}});
     const double megabytes = args.number(QStringLiteral("megabytes"));
     const int seconds = args.integer(QStringLiteral("seconds"));
+    const int side = args.integer(QStringLiteral("side"));
     const auto size = static_cast<qsizetype>(megabytes * 1000 * 1000);
 
     bench::Results results(QStringLiteral("responsiveness"), args.out());
@@ -181,6 +186,12 @@ int main(int argc, char** argv) {
         QStringLiteral("window: longest wait of the event loop, %1 MB transfer").arg(megabytes),
         QStringLiteral("ms"), QStringLiteral("CopyQ"), window);
     transfer.note = QStringLiteral("from the copy until the text is in the file and emptied");
+    bench::Measure picture(
+        QStringLiteral("window_during_picture"),
+        QStringLiteral("window: longest wait of the event loop, %1x%1 picture saved").arg(side),
+        QStringLiteral("ms"), kNoPeer, window);
+    picture.note = QStringLiteral("from the copy (PNG, \"Save to a file\") until the .BMP is in "
+                                  "place and the clipboard emptied");
     bench::Measure silent(QStringLiteral("window_beside_silent_owner"),
                           QStringLiteral("window: longest wait of the event loop, silent owner"),
                           QStringLiteral("ms"), QStringLiteral("CopyQ"), window);
@@ -218,7 +229,7 @@ int main(int argc, char** argv) {
 
     InProcessProgram program;
     if (!program.start())
-        return results.giveUp({transfer, silent, keeper},
+        return results.giveUp({transfer, picture, silent, keeper},
                               QStringLiteral("the program did not start"));
     program.runAsTheExecutable();
     const QString textFile = program.settings().textCaptureFile;
@@ -234,6 +245,36 @@ int main(int argc, char** argv) {
             withPeer(transfer, peer.transfer);
         else
             results.unavailable(transfer, QStringLiteral("the text did not reach the file"));
+    }
+
+    {
+        // Bands of two colours, all opaque: the PNG is small, the picture itself is large.
+        const QString png =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("large.png"));
+        QFile file(png);
+        const QByteArray bytes = largePng(quint32(side), quint32(side), PngMaker::Rgba);
+        const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        file.close();
+        program.window().Option2->setChecked(true); // "Save to a file"
+        program.settings().bitmapCounter.clear();
+        const QString saved = program.settings().bitmapBaseName + QStringLiteral("1.BMP");
+        QFile::remove(saved);
+        if (!written) {
+            results.unavailable(picture, QStringLiteral("cannot write the picture"));
+        } else {
+            LoopWatch loop;
+            XclipCopy xclip = XclipCopy::ofFile(png, QStringLiteral("image/png"));
+            const bool done =
+                runUntil([&] { return xclip.released(); }, 300000) && QFileInfo::exists(saved);
+            picture.program = loop.longestMs();
+            if (done)
+                results.add(picture);
+            else
+                results.unavailable(picture, QStringLiteral("the picture was not saved"));
+        }
+        program.window().Option1->setChecked(true);
+        QFile::remove(saved);
+        QFile::remove(png);
     }
 
     {

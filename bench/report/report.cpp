@@ -40,15 +40,26 @@ QString figure(double value, const QString& unit) {
 }
 
 struct Row {
-    QString measure, program, reference, ratio, bar, result;
+    QString measure, program, reference, ratio, bar, result, others;
 };
+
+// A median with the smallest and largest of its rounds after it, when the driver gave them.
+QString withSpread(const QJsonObject& m, const QString& side, const QString& unit) {
+    const double value = m.value(side).toDouble();
+    const QString min = side + QStringLiteral("_min"), max = side + QStringLiteral("_max");
+    if (!m.contains(min))
+        return figure(value, unit);
+    return QStringLiteral("%1 [%2-%3]")
+        .arg(figure(value, unit), figure(m.value(min).toDouble(), QString()),
+             figure(m.value(max).toDouble(), QString()));
+}
 
 // Judges one measure; fills the row and the measure's JSON with ratio, met and status.
 Row judge(QJsonObject& m) {
     const QJsonObject bar = m.value(QStringLiteral("bar")).toObject();
     const QString unit = m.value(QStringLiteral("unit")).toString();
     Row row{m.value(QStringLiteral("title")).toString(),  {}, {}, {},
-            bar.value(QStringLiteral("text")).toString(), {}};
+            bar.value(QStringLiteral("text")).toString(), {}, {}};
     if (row.bar.isEmpty())
         row.bar = QStringLiteral("-");
     const QString referenceName = m.value(QStringLiteral("reference_name")).toString();
@@ -68,10 +79,21 @@ Row judge(QJsonObject& m) {
     const bool ratioKnown = hasReference && reference != 0;
     const double ratio = ratioKnown ? program / reference : 0;
     const QString referenceMissing = m.value(QStringLiteral("reference_unavailable")).toString();
-    row.program = figure(program, unit);
+    row.program = withSpread(m, QStringLiteral("program"), unit);
+    // Further references: the program's ratio to each.
+    QStringList others;
+    for (const QJsonValue& v : m.value(QStringLiteral("others")).toArray()) {
+        const QJsonObject o = v.toObject();
+        const double value = o.value(QStringLiteral("value")).toDouble();
+        others.push_back(
+            QStringLiteral("%1 %2: %3x")
+                .arg(o.value(QStringLiteral("name")).toString(), figure(value, unit),
+                     value != 0 ? QString::number(program / value, 'f', 2) : QStringLiteral("-")));
+    }
+    row.others = others.join(QStringLiteral("; "));
     row.reference =
-        hasReference
-            ? figure(reference, unit) + QStringLiteral(" (") + referenceName + QLatin1Char(')')
+        hasReference ? withSpread(m, QStringLiteral("reference"), unit) + QStringLiteral(" (") +
+                           referenceName + QLatin1Char(')')
         : referenceMissing.isEmpty()
             ? QStringLiteral("-")
             : QStringLiteral("- (%1 not measured: %2)").arg(referenceName, referenceMissing);
@@ -114,14 +136,16 @@ Row judge(QJsonObject& m) {
 }
 
 void printTable(const QList<Row>& rows, const QList<QString>& notes) {
-    const QList<QString> heads{QStringLiteral("Measure"),   QStringLiteral("CAPTORIX"),
-                               QStringLiteral("Reference"), QStringLiteral("Ratio"),
-                               QStringLiteral("Target"),    QStringLiteral("Result")};
+    const QList<QString> heads{QStringLiteral("Measure"),      QStringLiteral("CAPTORIX"),
+                               QStringLiteral("Reference"),    QStringLiteral("Ratio"),
+                               QStringLiteral("Target"),       QStringLiteral("Result"),
+                               QStringLiteral("Beside others")};
     QList<int> width;
     for (const QString& h : heads)
         width.push_back(int(h.size()));
     auto cells = [](const Row& r) {
-        return QList<QString>{r.measure, r.program, r.reference, r.ratio, r.bar, r.result};
+        return QList<QString>{r.measure, r.program, r.reference, r.ratio,
+                              r.bar,     r.result,  r.others};
     };
     for (const Row& r : rows) {
         const auto c = cells(r);
@@ -304,9 +328,13 @@ int main(int argc, char** argv) {
     for (const QString& expected : args.values(QStringLiteral("expect"))) {
         if (!present.contains(expected)) {
             std::fprintf(stderr, "report: %s wrote no results\n", qPrintable(expected));
-            rows.push_back({expected, QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"),
+            rows.push_back({expected,
                             QStringLiteral("-"),
-                            QStringLiteral("not measured: the driver failed")});
+                            QStringLiteral("-"),
+                            QStringLiteral("-"),
+                            QStringLiteral("-"),
+                            QStringLiteral("not measured: the driver failed"),
+                            {}});
             measures.push_back(
                 QJsonObject{{QStringLiteral("driver"), expected},
                             {QStringLiteral("status"), QStringLiteral("not measured")},

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -29,6 +30,13 @@ QString kindName(BarKind kind) {
 }
 
 } // namespace
+
+std::optional<Spread> Spread::of(const std::vector<double>& rounds) {
+    if (rounds.size() < 2)
+        return std::nullopt;
+    const auto [lo, hi] = std::minmax_element(rounds.begin(), rounds.end());
+    return Spread{*lo, *hi};
+}
 
 void Results::unavailable(Measure measure, const QString& why, bool missingTool) {
     measure.missingTool = missingTool;
@@ -66,8 +74,22 @@ int Results::finish() const {
                                                 {QStringLiteral("text"), m.bar.text}}}};
         if (m.unavailable.isEmpty()) {
             o.insert(QStringLiteral("program"), m.program);
+            if (m.programSpread) {
+                o.insert(QStringLiteral("program_min"), m.programSpread->min);
+                o.insert(QStringLiteral("program_max"), m.programSpread->max);
+            }
+            QJsonArray others;
+            for (const auto& [name, value] : m.others)
+                others.push_back(
+                    QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("value"), value}});
+            if (!others.isEmpty())
+                o.insert(QStringLiteral("others"), others);
             if (m.referenceUnavailable.isEmpty()) {
                 o.insert(QStringLiteral("reference"), m.reference);
+                if (m.referenceSpread) {
+                    o.insert(QStringLiteral("reference_min"), m.referenceSpread->min);
+                    o.insert(QStringLiteral("reference_max"), m.referenceSpread->max);
+                }
             } else {
                 o.insert(QStringLiteral("reference_unavailable"), m.referenceUnavailable);
                 if (m.referenceMissingTool)

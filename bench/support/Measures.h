@@ -5,7 +5,18 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace bench {
+
+// The smallest and the largest of several rounds, shown beside their median.
+struct Spread {
+    double min = 0;
+    double max = 0;
+    static std::optional<Spread> of(const std::vector<double>& rounds);
+};
 
 // How a measure is judged against its bar.
 enum class BarKind {
@@ -36,6 +47,10 @@ struct Measure {
     double program = 0;
     double reference = 0;
     QString referenceName;
+    // Of the rounds behind program and reference, when there were several.
+    std::optional<Spread> programSpread, referenceSpread;
+    // Further references measured in the same run, each shown with the program's ratio to it.
+    QList<std::pair<QString, double>> others;
     Bar bar;
     QString note;
     QString unavailable;

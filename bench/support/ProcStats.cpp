@@ -157,15 +157,82 @@ bool resetPeakResident(std::int64_t pid) {
     return refs.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && refs.write("5") == 1;
 }
 
-std::int64_t privateKb(std::int64_t pid) {
+namespace {
+
+// The sum of the named lines of smaps_rollup, in kB; -1 when none is there.
+std::int64_t rollupKb(std::int64_t pid, std::initializer_list<const char*> keys) {
     const QByteArray rollup = readProc(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
     std::int64_t kb = -1;
     for (const QByteArray& line : rollup.split('\n'))
-        if (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:") ||
-            line.startsWith("Private_Hugetlb:"))
-            kb = std::max<std::int64_t>(kb, 0) +
-                 line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLongLong();
+        for (const char* key : keys)
+            if (line.startsWith(key))
+                kb = std::max<std::int64_t>(kb, 0) +
+                     line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLongLong();
     return kb;
+}
+
+} // namespace
+
+std::int64_t privateKb(std::int64_t pid) {
+    return rollupKb(pid, {"Private_Clean:", "Private_Dirty:", "Private_Hugetlb:"});
+}
+
+std::int64_t proportionalKb(std::int64_t pid) {
+    return rollupKb(pid, {"Pss:"});
+}
+
+std::int64_t anonymousKb(std::int64_t pid) {
+    return rollupKb(pid, {"Anonymous:"});
+}
+
+ThreadFollow::ThreadFollow(QList<std::int64_t> pids) : m_pids(std::move(pids)) {}
+
+void ThreadFollow::look() {
+    for (auto& [tid, t] : m_threads)
+        t.alive = false;
+    for (const std::int64_t pid : m_pids) {
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+        for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QList<QByteArray> figures =
+                readProc(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"))
+                    .trimmed()
+                    .split(' ');
+            if (figures.size() < 3)
+                continue; // gone meanwhile
+            const std::int64_t ns = figures[0].toLongLong(), runs = figures[2].toLongLong();
+            const auto [at, born] = m_threads.try_emplace(task.toLongLong());
+            Thread& t = at->second;
+            if (born && m_looked) {
+                t.firstNs = t.firstRuns = 0; // started after the first look
+            } else if (born) {
+                t.firstNs = ns;
+                t.firstRuns = runs;
+            }
+            t.lastNs = ns;
+            t.lastRuns = runs;
+            t.alive = true;
+        }
+    }
+    m_looked = true;
+}
+
+std::int64_t ThreadFollow::cpuNs() const {
+    std::int64_t ns = 0;
+    for (const auto& [tid, t] : m_threads)
+        ns += t.lastNs - t.firstNs;
+    return ns;
+}
+
+std::int64_t ThreadFollow::wakeups() const {
+    std::int64_t runs = 0;
+    for (const auto& [tid, t] : m_threads)
+        runs += t.lastRuns - t.firstRuns;
+    return runs;
+}
+
+int ThreadFollow::threadsEnded() const {
+    return int(std::count_if(m_threads.begin(), m_threads.end(),
+                             [](const auto& entry) { return !entry.second.alive; }));
 }
 
 std::int64_t mainThreadWakeups(std::int64_t pid) {

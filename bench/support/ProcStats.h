@@ -36,6 +36,31 @@ ProcessSample sampleProcesses(const QList<std::int64_t>& pids);
 // sums too small, even below zero. Its time since the first sample is lost instead.
 std::int64_t cpuNsBetween(const ProcessSample& before, const ProcessSample& after);
 
+// On-CPU time and wake-ups of every thread that ran while it was followed, counted whole:
+// a group of processes looked at again and again (by /proc, which does not wake them), each
+// thread from its value when first seen (0 for one born after the first look) to its value
+// when last seen, so that a thread that ends in the middle (a pool's idle thread expiring)
+// keeps what it spent until the look before its end.
+class ThreadFollow final {
+public:
+    explicit ThreadFollow(QList<std::int64_t> pids);
+    void look();
+    std::int64_t cpuNs() const;
+    // Times a thread was put on a CPU (schedstat's third figure): its wake-ups.
+    std::int64_t wakeups() const;
+    int threadsSeen() const { return int(m_threads.size()); }
+    int threadsEnded() const;
+
+private:
+    struct Thread {
+        std::int64_t firstNs = 0, lastNs = 0, firstRuns = 0, lastRuns = 0;
+        bool alive = true;
+    };
+    QList<std::int64_t> m_pids;
+    std::map<std::int64_t, Thread> m_threads;
+    bool m_looked = false;
+};
+
 // VmRSS of one process in kB; -1 when it is gone.
 std::int64_t residentKb(std::int64_t pid);
 // The highest VmRSS of one process so far (VmHWM) in kB; -1 when it is gone.
@@ -46,6 +71,11 @@ bool resetPeakResident(std::int64_t pid);
 // Its private memory (USS): resident pages no other process maps, in kB (smaps_rollup);
 // -1 when it is gone or hidden.
 std::int64_t privateKb(std::int64_t pid);
+// Its proportional share of the memory it maps (PSS: each shared page divided among the
+// processes mapping it) and its anonymous memory (heap, stacks: not from a file), in kB
+// (smaps_rollup); -1 when it is gone or hidden.
+std::int64_t proportionalKb(std::int64_t pid);
+std::int64_t anonymousKb(std::int64_t pid);
 
 // How many times the main thread of a process has gone to sleep and been woken so far (its
 // voluntary context switches): over an idle window, the ticks of a program whose timers run

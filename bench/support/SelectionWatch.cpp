@@ -47,19 +47,31 @@ void SelectionWatch::forget() {
 
 std::optional<SelectionWatch::Clock::time_point>
 SelectionWatch::waitTaken(std::chrono::milliseconds timeout) {
+    return waitOwnerEvent(true, timeout);
+}
+
+std::optional<SelectionWatch::Clock::time_point>
+SelectionWatch::waitEmptied(std::chrono::milliseconds timeout) {
+    return waitOwnerEvent(false, timeout);
+}
+
+std::optional<SelectionWatch::Clock::time_point>
+SelectionWatch::waitOwnerEvent(bool wanted, std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     for (;;) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
             const auto seen = Clock::now();
-            bool taken = false;
+            bool match = false;
             if ((event->response_type & 0x7f) == m_firstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
                 const auto* notify =
                     reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
-                taken = notify->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER &&
-                        notify->owner != XCB_NONE;
+                const bool taken =
+                    notify->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER &&
+                    notify->owner != XCB_NONE;
+                match = taken == wanted;
             }
             std::free(event);
-            if (taken)
+            if (match)
                 return seen;
         }
         if (xcb_connection_has_error(m_connection))

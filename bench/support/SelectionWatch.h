@@ -25,6 +25,9 @@ public:
     // Waits for the next event that gives the selection to an owner, and says when it came;
     // events from before the call that are still queued count. nullopt on timeout.
     std::optional<Clock::time_point> waitTaken(std::chrono::milliseconds timeout);
+    // Waits for the next event that leaves the selection with no owner (emptied, its owner's
+    // window or connection gone), and says when it came; queued events count.
+    std::optional<Clock::time_point> waitEmptied(std::chrono::milliseconds timeout);
     // Waits until somebody owns the selection, or nobody does.
     bool waitOwned(std::chrono::milliseconds timeout) { return waitState(true, timeout); }
     bool waitEmpty(std::chrono::milliseconds timeout) { return waitState(false, timeout); }
@@ -34,6 +37,7 @@ public:
 private:
     SelectionWatch() = default;
     bool waitState(bool wanted, std::chrono::milliseconds timeout);
+    std::optional<Clock::time_point> waitOwnerEvent(bool taken, std::chrono::milliseconds timeout);
 
     x11::Connection m_x;
     xcb_connection_t* m_connection = nullptr;

@@ -42,6 +42,8 @@ void TimedRounds::report(Results& results, Measure measure, const QString& prefi
     }
     measure.program = median(m_program);
     measure.reference = median(m_reference);
+    measure.programSpread = Spread::of(m_program);
+    measure.referenceSpread = Spread::of(m_reference);
     results.add(measure);
 }
 

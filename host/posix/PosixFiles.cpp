@@ -225,11 +225,30 @@ public:
             throw HostError(ErrorNumber::DeviceError);
         // Deliberately flushed: the capture is on the disk before the caller goes on (and
         // empties the clipboard, after which the copy exists nowhere else): the content, and
-        // the file's entry in its folder when this append made the file. A flush that fails
-        // is a failed write.
+        // the file's entry in its folder unless that is on the disk already. A flush that
+        // fails is a failed write.
+        //
+        // The entry is on the disk already only where this run flushed the folder since the
+        // entry was there: after the append that made the file, or after the first append of
+        // the run to a file that was there before (made by an earlier run, whose folder flush
+        // may have failed, or by another program, which may never have flushed it; the data
+        // of a file whose entry is lost in a power cut is lost with it). The same path, device
+        // and inode since then is the same entry: replacing the file (a rename over it, a new
+        // file) makes a new inode, so a new entry is flushed again. Only moving the very same
+        // file away and back under its name within one run escapes this, and costs nothing
+        // but what a power cut in the moment after it would take. Skipping the flush for every
+        // later append to the file saves one folder flush per capture. A file system that
+        // cannot flush a folder at all (EINVAL) keeps its entries as it does: that stands in
+        // the way of making a file, not of adding to one that is already there.
         int err = m_files.m_sync.flushData(m_fd);
-        if (err == 0 && !m_existed)
+        const auto entry = std::make_tuple(m_native, std::uint64_t(m_before.st_dev),
+                                           std::uint64_t(m_before.st_ino));
+        const bool entryOnDisk = m_existed && m_files.m_entryOnDisk.count(entry) > 0;
+        if (err == 0 && !entryOnDisk) {
             err = m_files.m_sync.flushFolderOf(m_native);
+            if (err == EINVAL && m_existed)
+                err = 0;
+        }
         if (err != 0)
             giveUp(err);
         // An append whose length was not known at the start has it noted now, so that the
@@ -241,6 +260,8 @@ public:
         if (closeErr != 0)
             giveUp(closeErr);
         m_underWay = false;
+        if (!entryOnDisk)
+            m_files.m_entryOnDisk.insert(entry);
         if (m_noted)
             m_files.m_record->end();
     }

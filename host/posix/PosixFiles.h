@@ -4,7 +4,10 @@
 #include "host/posix/AppendRecord.h"
 #include "host/posix/DiskSync.h"
 
+#include <cstdint>
 #include <optional>
+#include <set>
+#include <tuple>
 
 namespace host {
 
@@ -38,6 +41,9 @@ private:
     // A record whose torn piece could not be cut off yet: kept, and tried again before the
     // next append (which goes on unguarded while it stays).
     bool m_recordLeft = false;
+    // The files whose entry in their folder this run has put on the disk (by path, device and
+    // inode): an append to one of them needs no flush of the folder.
+    std::set<std::tuple<QByteArray, std::uint64_t, std::uint64_t>> m_entryOnDisk;
 };
 
 } // namespace host

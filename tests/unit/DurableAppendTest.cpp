@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -90,6 +91,41 @@ TEST(DurableAppend, AnOldFileDoesNotNeedItsFolderFlushed) {
     host::PosixFiles files(failing(false, true, EINVAL));
     appendWhole(files, file, "new\r\n");
     EXPECT_EQ(TempDir::readAll(file), QByteArray("old\r\nnew\r\n"));
+}
+
+// The entry of a file that was there before the start (another program may have made it and
+// never flushed its folder) is put on the disk by the first append of the run to it; later
+// appends to the same file need no folder flush, a file put in its place (a new inode) does
+// again, and a folder flush that fails with an I/O error on the first append fails it.
+TEST(DurableAppend, AnOldFileHasItsFolderFlushedOnceInARun) {
+    TempDir dir;
+    const QString file = dir.file(QStringLiteral("screen.TXT"));
+    TempDir::write(file, "old\r\n");
+    int folderFlushes = 0;
+    host::DiskSync counting;
+    counting.folder = [&folderFlushes](int) {
+        ++folderFlushes;
+        return 0;
+    };
+    host::PosixFiles files(counting);
+    for (int i = 0; i < 3; ++i)
+        files.append(file, "a capture\r\n");
+    EXPECT_EQ(folderFlushes, 1);
+
+    const QString other = dir.file(QStringLiteral("other.txt"));
+    TempDir::write(other, "replaced\r\n");
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()),
+              0);
+    files.append(file, "after\r\n");
+    files.append(file, "again\r\n");
+    EXPECT_EQ(folderFlushes, 2);
+    EXPECT_EQ(TempDir::readAll(file), QByteArray("replaced\r\nafter\r\nagain\r\n"));
+
+    const QString old = dir.file(QStringLiteral("old.TXT"));
+    TempDir::write(old, "old\r\n");
+    host::PosixFiles failingFolder(failing(false, true, EIO));
+    EXPECT_THROW(failingFolder.append(old, "lost\r\n"), host::HostError);
+    EXPECT_EQ(TempDir::readAll(old), QByteArray("old\r\n"));
 }
 
 // Another run of the program (on another display) appending to the same file: an append
