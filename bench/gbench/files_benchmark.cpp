@@ -60,8 +60,8 @@ BENCHMARK(BM_TextAppend)->Arg(64)->Arg(1 << 20)->Arg(50'000'000)->Unit(benchmark
 
 // The cost of making each small capture durable. N captures of a short line, one after the
 // other, into a new file in a temporary folder, three ways: through the program's append
-// (PosixFiles::append, whatever it does to make a capture durable), and two floors beside
-// it: the same bytes written with open, write and close, and the same with fdatasync before
+// (a whole append through PosixFiles, whatever it does to make a capture durable), and two floors
+// beside it: the same bytes written with open, write and close, and the same with fdatasync before
 // the close, which is what a capture on the disk before the clipboard is emptied costs at
 // least. The program's figure is shown beside the synced floor.
 constexpr std::string_view kSmallCapture = "a small capture, as a word or a line copied\r\n";

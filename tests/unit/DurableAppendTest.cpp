@@ -109,22 +109,22 @@ TEST(DurableAppend, AnOldFileHasItsFolderFlushedOnceInARun) {
     };
     host::PosixFiles files(counting);
     for (int i = 0; i < 3; ++i)
-        files.append(file, "a capture\r\n");
+        appendWhole(files, file, "a capture\r\n");
     EXPECT_EQ(folderFlushes, 1);
 
     const QString other = dir.file(QStringLiteral("other.txt"));
     TempDir::write(other, "replaced\r\n");
     ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()),
               0);
-    files.append(file, "after\r\n");
-    files.append(file, "again\r\n");
+    appendWhole(files, file, "after\r\n");
+    appendWhole(files, file, "again\r\n");
     EXPECT_EQ(folderFlushes, 2);
     EXPECT_EQ(TempDir::readAll(file), QByteArray("replaced\r\nafter\r\nagain\r\n"));
 
     const QString old = dir.file(QStringLiteral("old.TXT"));
     TempDir::write(old, "old\r\n");
     host::PosixFiles failingFolder(failing(false, true, EIO));
-    EXPECT_THROW(failingFolder.append(old, "lost\r\n"), host::HostError);
+    EXPECT_THROW(appendWhole(failingFolder, old, "lost\r\n"), host::HostError);
     EXPECT_EQ(TempDir::readAll(old), QByteArray("old\r\n"));
 }
 
