@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <optional>
 #include <unordered_set>
@@ -69,9 +70,14 @@ enum Name : int {
 // Each request goes into the next of these properties of our window, so that the late
 // answer to a request given up on lands where nobody reads. An owner still sending a
 // transfer in pieces that was given up on writes its next piece into its property whenever
-// that is deleted, so a window such a transfer went to is replaced by a new one: see
-// Session::spoil.
+// that is deleted, so a window such a request went to is retired for a new one (see
+// Session::renewSpoiltWindows), and kept this long before it is destroyed: an owner that
+// writes its late answer to a window that is gone gets an error, and one built on the X
+// library's defaults (xclip) ends on it, taking its copy with it.
 constexpr int kPropertyCount = 8;
+constexpr std::chrono::seconds kRetiredWindowKept{60};
+// Never more retired windows than this kept: the oldest goes first.
+constexpr size_t kMostRetiredWindows = 64;
 constexpr int kFixedNames = kProperty0 + kPropertyCount;
 
 constexpr std::array<const char*, kProperty0> kNames = {
@@ -178,6 +184,12 @@ struct SelectionReader::Session {
     // given up on goes on there whenever its property is deleted: such a window is replaced
     // before it is asked on again.
     bool spoilt = false;
+    // Windows retired so, and when.
+    struct Retired {
+        xcb_window_t window;
+        Clock::time_point at;
+    };
+    std::deque<Retired> retired;
     std::array<xcb_atom_t, kFixedNames> atoms{};
     std::array<xcb_atom_t, 5> textTargets{};
     std::vector<std::pair<xcb_atom_t, const PictureKind*>> pictureTargets;
@@ -249,6 +261,8 @@ struct SelectionReader::Session {
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
     ~Session() {
+        for (const Retired& r : retired)
+            xcb_destroy_window(connection, r.window);
         if (window != XCB_NONE)
             xcb_destroy_window(connection, window);
         if (aheadWindow != XCB_NONE)
@@ -598,15 +612,21 @@ struct SelectionReader::Session {
     }
 
     // Replaces the windows a request given up on went to. An owner that goes on with its
-    // transfer then writes to a window that is gone (the server refuses it), never into the
-    // answer to a later request; nor does a late answer land there. What the old windows
-    // still had is gone with them.
+    // transfer then writes to a window nobody reads (nothing there is ever deleted, so it
+    // writes no more), never into the answer to a later request; nor does a late answer land
+    // there. The retired windows are destroyed once they have been left long enough.
     void renewSpoiltWindows() {
         if (!spoilt || broken())
             return;
         spoilt = false;
+        const Clock::time_point now = Clock::now();
+        while (!retired.empty() && (now - retired.front().at >= kRetiredWindowKept ||
+                                    retired.size() + 2 > kMostRetiredWindows)) {
+            xcb_destroy_window(connection, retired.front().window);
+            retired.pop_front();
+        }
         for (xcb_window_t* w : {&window, &aheadWindow}) {
-            xcb_destroy_window(connection, *w);
+            retired.push_back(Retired{*w, now});
             // Where even a window of 1 x 1 cannot be made, the reads that follow time out.
             xcb_discard_reply(connection, makeWindow(*w).sequence);
         }

@@ -321,6 +321,24 @@ TEST_F(X11ClipboardTest, ATransferGivenUpForANewerCopyNeverReachesALaterOne) {
     }
 }
 
+// An owner given up on for a newer copy, answering late, writes its answer to a window that
+// is still there: one built on the X library's defaults (xclip) ends on the error it would get
+// otherwise, and takes its copy with it.
+TEST_F(X11ClipboardTest, AnOwnerGivenUpOnThatAnswersLateGetsNoError) {
+    SelectionOwner late({{"UTF8_STRING", "late"}}, SelectionOwner::Behaviour::Late);
+    ASSERT_TRUE(late.owns());
+    // Asked, and waiting to answer.
+    ASSERT_TRUE(waitUntil([&] { return late.dataRequests() >= 1; }));
+    XclipCopy next("next");
+    ASSERT_TRUE(nextCopy());
+    EXPECT_EQ(clipboard->text(), QByteArray("next"));
+    clipboard->clear();
+    EXPECT_TRUE(next.waitReleased(5000));
+    // Its answer comes once it has slept, and the server's word on it a moment later.
+    copyWithin(SelectionOwner::kLateMs + 1500);
+    EXPECT_EQ(late.errors(), 0);
+}
+
 // At the start (outside any round) clearing empties whatever is there by then, also a copy
 // made after the connection was opened, and no copy read before is ever offered.
 TEST_F(X11ClipboardTest, ClearOutsideARoundEmptiesWhateverIsThere) {

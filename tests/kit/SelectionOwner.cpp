@@ -214,6 +214,10 @@ void SelectionOwner::handle(const xcb_generic_event_t& event) {
             m_restoreDue.reset(); // somebody copied: nothing to restore
         return;
     }
+    if (event.response_type == 0) {
+        ++m_errors;
+        return;
+    }
     switch (event.response_type & 0x7f) {
     case XCB_SELECTION_REQUEST:
         answer(reinterpret_cast<const xcb_selection_request_event_t&>(event));

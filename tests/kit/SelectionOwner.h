@@ -83,6 +83,9 @@ public:
     int dataRequests() const { return m_dataRequests; }
     // How often it took the selection back.
     int retakes() const { return m_retakes; }
+    // Errors the server sent it (an answer written to a window that is gone, say), which an
+    // owner built on the X library's defaults ends on.
+    int errors() const { return m_errors; }
 
 private:
     struct Served {
@@ -140,6 +143,7 @@ private:
     std::atomic<bool> m_owning{false};
     std::atomic<int> m_dataRequests{0};
     std::atomic<int> m_retakes{0};
+    std::atomic<int> m_errors{0};
 
     // Takes asked for by other threads are made by the serving thread, the only reader of
     // the connection once it runs, so that no event it waits for is read by somebody else.
