@@ -14,28 +14,38 @@ namespace {
 
 constexpr int kWidth = 960, kHeight = 540;
 constexpr int kLeft = 70, kRight = 30, kTop = 60, kBottom = 60;
-constexpr double kBinMs = 10;
 
 const QColor kProgramColour(0x1f, 0x77, 0xb4);
 const QColor kReferenceColour(0xff, 0x7f, 0x0e);
 
-std::vector<int> bins(const std::vector<double>& samples, int count) {
+std::vector<int> bins(const std::vector<double>& samples, int count, double binMs) {
     std::vector<int> b(static_cast<size_t>(count), 0);
     for (double s : samples)
-        ++b[static_cast<size_t>(std::clamp(int(s / kBinMs), 0, count - 1))];
+        ++b[static_cast<size_t>(std::clamp(int(s / binMs), 0, count - 1))];
     return b;
+}
+
+// A bin of 1, 2 or 5 times a power of ten, so that about 50 of them span `top`.
+double binFor(double top) {
+    const double rough = top / 50;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    for (const double m : {1.0, 2.0, 5.0})
+        if (m * power >= rough)
+            return m * power;
+    return 10 * power;
 }
 
 } // namespace
 
 bool drawLatencyHistogram(const std::vector<double>& programMs,
                           const std::vector<double>& referenceMs, double barMs,
-                          const QString& referenceName, const QString& path) {
-    const double top =
-        std::max({250.0, barMs + 20, maximum(programMs) + kBinMs, maximum(referenceMs) + kBinMs});
-    const int binCount = int(std::ceil(top / kBinMs));
-    const std::vector<int> program = bins(programMs, binCount),
-                           reference = bins(referenceMs, binCount);
+                          const QString& barText, const QString& referenceName,
+                          const QString& path) {
+    const double highestMs = std::max({barMs, maximum(programMs), maximum(referenceMs), 0.1});
+    const double binMs = binFor(highestMs * 1.1);
+    const int binCount = int(std::ceil(highestMs * 1.1 / binMs)) + 1;
+    const std::vector<int> program = bins(programMs, binCount, binMs),
+                           reference = bins(referenceMs, binCount, binMs);
     const int highest =
         std::max(1, std::max(*std::max_element(program.begin(), program.end()),
                              *std::max_element(reference.begin(), reference.end())));
@@ -47,7 +57,7 @@ bool drawLatencyHistogram(const std::vector<double>& programMs,
     const QRectF plot(kLeft, kTop, kWidth - kLeft - kRight, kHeight - kTop - kBottom);
     const double binWidth = plot.width() / binCount;
     auto x = [&](double ms) {
-        return plot.left() + ms / kBinMs * binWidth;
+        return plot.left() + ms / binMs * binWidth;
     };
     // The count axis runs to the first labelled count above the highest bar.
     const int step = std::max(1, (highest + 4) / 5);
@@ -60,21 +70,22 @@ bool drawLatencyHistogram(const std::vector<double>& programMs,
     font.setPixelSize(13);
     p.setFont(font);
 
-    // Axes, with a grid line every 50 ms and every fifth of the highest count.
+    // Axes, with a grid line every five bins and every fifth of the highest count.
     p.setPen(QColor(0xdd, 0xdd, 0xdd));
-    for (double ms = 0; ms <= binCount * kBinMs; ms += 50)
+    const double gridMs = 5 * binMs;
+    for (double ms = 0; ms <= binCount * binMs; ms += gridMs)
         p.drawLine(QPointF(x(ms), plot.top()), QPointF(x(ms), plot.bottom()));
     p.setPen(Qt::black);
     p.drawLine(plot.bottomLeft(), plot.bottomRight());
     p.drawLine(plot.bottomLeft(), plot.topLeft());
-    for (double ms = 0; ms <= binCount * kBinMs; ms += 50)
+    for (double ms = 0; ms <= binCount * binMs; ms += gridMs)
         p.drawText(QRectF(x(ms) - 30, plot.bottom() + 4, 60, 18), Qt::AlignCenter,
                    QString::number(ms));
     for (int count = 0; count <= axisTop; count += step)
         p.drawText(QRectF(kLeft - 60, y(count) - 9, 52, 18), Qt::AlignRight | Qt::AlignVCenter,
                    QString::number(count));
     p.drawText(QRectF(plot.left(), kHeight - 26, plot.width(), 20), Qt::AlignCenter,
-               QStringLiteral("copy to line in the file, ms (10 ms bins)"));
+               QStringLiteral("copy to line in the file, ms (%1 ms bins)").arg(binMs));
     p.save();
     p.translate(16, plot.center().y());
     p.rotate(-90);
@@ -134,13 +145,13 @@ bool drawLatencyHistogram(const std::vector<double>& programMs,
     entry(kReferenceColour, false, Qt::SolidLine, referenceName);
     if (!programMs.empty())
         entry(kProgramColour, true, Qt::DashLine,
-              QStringLiteral("CAPTORIX p99 %1 ms").arg(quantile(programMs, 0.99), 0, 'f', 1));
+              QStringLiteral("CAPTORIX p99 %1 ms").arg(quantile(programMs, 0.99), 0, 'f', 2));
     if (!referenceMs.empty())
         entry(kReferenceColour, true, Qt::DashLine,
               QStringLiteral("%1 p99 %2 ms")
                   .arg(referenceName)
-                  .arg(quantile(referenceMs, 0.99), 0, 'f', 1));
-    entry(Qt::red, true, Qt::SolidLine, QStringLiteral("bar: p99 at most %1 ms").arg(barMs));
+                  .arg(quantile(referenceMs, 0.99), 0, 'f', 2));
+    entry(Qt::red, true, Qt::SolidLine, barText);
     p.end();
     return image.save(path, "PNG");
 }

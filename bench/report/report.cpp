@@ -9,6 +9,7 @@
 // a measure, or the reference beside it, was not taken for any reason but a missing tool; a
 // measure that does not apply is neither); a bar that is not met is a finding, not a failure.
 #include "bench/report/Histogram.h"
+#include "bench/support/Stats.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>
@@ -357,9 +358,13 @@ int main(int argc, char** argv) {
     const QString histogram = args.value(QStringLiteral("histogram"));
     const QJsonObject latency = drivers.value(QStringLiteral("latency")).toObject();
     if (!histogram.isEmpty() && latency.contains(QStringLiteral("program_ms"))) {
-        if (bench::drawLatencyHistogram(samples(latency, QStringLiteral("program_ms")),
-                                        samples(latency, QStringLiteral("reference_ms")), 20,
-                                        QStringLiteral("xcb_capture"), histogram))
+        // The bar: the program's p99 at most 1.5 times the floor's.
+        const std::vector<double> floor = samples(latency, QStringLiteral("reference_ms"));
+        const double barMs = 1.5 * bench::quantile(floor, 0.99);
+        if (bench::drawLatencyHistogram(
+                samples(latency, QStringLiteral("program_ms")), floor, barMs,
+                QStringLiteral("bar: 1.5x its p99, %1 ms").arg(barMs, 0, 'f', 2),
+                QStringLiteral("xcb_capture"), histogram))
             std::printf("\nLatency histogram: %s\n", qPrintable(histogram));
         else
             complete = false;
