@@ -128,14 +128,6 @@ public:
         const QByteArray piece(data, size);
         m_text.append(m_latin1 ? latin1ToUtf8(piece) : piece);
     }
-    // A piece of UTF-8 is kept in the reply it came in, `data` inside it, not copied.
-    template <typename Reply> void receive(const char* data, qsizetype size, Reply& reply) {
-        if (m_latin1 || size == 0) {
-            receive(data, size);
-            return;
-        }
-        m_text.adopt(std::shared_ptr<const void>(reply.release(), std::free), data, size);
-    }
     ClipboardCopy::Text take() { return std::move(m_text); }
 
 private:
@@ -552,15 +544,10 @@ struct SelectionReader::Session {
             }
             if (first && offset == 0)
                 into.expect(length + qsizetype(reply->bytes_after));
-            const uint32_t after = reply->bytes_after;
-            // A receiver that can keep the reply takes it whole.
-            if constexpr (requires { into.receive(value, length, reply); })
-                into.receive(value, length, reply);
-            else
-                into.receive(value, length);
+            into.receive(value, length);
             received += length;
             chunk.length += length;
-            if (after == 0)
+            if (reply->bytes_after == 0)
                 return chunk;
             offset += static_cast<uint32_t>(length / 4);
         }
