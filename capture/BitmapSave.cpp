@@ -70,7 +70,10 @@ TickStep BitmapSave::run() {
 
     const QString file = currentFile();
     try {
-        m_host.pictures.saveBitmap(m_view.picture(), file);
+        // A large picture takes a while to write out and to put on the disk: the window does
+        // not wait for it.
+        const QImage picture = m_view.picture();
+        m_host.program.runAside([&] { m_host.pictures.saveBitmap(picture, file); });
     } catch (const host::HostError&) {
         return failed();
     } catch (const std::bad_alloc&) {

@@ -36,8 +36,7 @@ bool TextCapture::takeIn(TextIntake& intake) {
     try {
         // Nothing, when the owner offers again the very text read last: that one has been
         // compared with the remembered text already.
-        return m_host.clipboard.hasFormat(host::ClipFormat::Text) &&
-               m_host.clipboard.freshText(intake);
+        return m_host.clipboard.freshText(intake);
     } catch (const host::HostError&) {
         // The clipboard is busy or its owner does not answer: nothing to capture now, and
         // nothing of it stays in the file.
@@ -64,24 +63,54 @@ void TextCapture::captured(TextIntake& intake) {
     m_view.showAppendedTextFile(m_settings.textCaptureFile);
 }
 
-TickStep TextCapture::run() {
-    TextIntake intake = newIntake();
-    if (!takeIn(intake))
-        return TickStep::Continue;
-    if (intake.sameAsRemembered())
-        return TickStep::Known;
+TextCapture::Outcome TextCapture::takeInAndWrite(TextIntake& intake) {
+    // One piece of work from the first byte to the flush: the program never ends between them.
+    Outcome outcome = Outcome::Nothing;
+    m_host.program.runAside([&] {
+        if (!takeIn(intake))
+            outcome = Outcome::Nothing;
+        else if (intake.sameAsRemembered())
+            outcome = Outcome::Known;
+        else
+            outcome = write(intake) ? Outcome::Written : Outcome::NotWritten;
+    });
+    return outcome;
+}
 
-    // Remembered once it is in the file: a text that could not be written is offered to the
-    // file the user chooses next.
-    m_pollTimer.stop();
+bool TextCapture::offered() {
     try {
-        if (!write(intake))
-            return failed();
+        return m_host.clipboard.hasFormat(host::ClipFormat::Text);
+    } catch (const host::HostError&) {
+        return false;
+    }
+}
+
+TickStep TextCapture::run() {
+    if (!offered())
+        return TickStep::Continue;
+    // A large text takes a while to take in (much of it goes on to the file meanwhile) and to
+    // put on the disk: the window does not wait for it. The poll timer is paused while the
+    // file may be open, and left as it was when nothing was written.
+    const bool polling = m_pollTimer.isActive();
+    m_pollTimer.stop();
+    TextIntake intake = newIntake();
+    Outcome outcome = Outcome::Nothing;
+    try {
+        outcome = takeInAndWrite(intake);
     } catch (const std::bad_alloc&) {
         // Not memory enough to write it out: not captured, and left on the clipboard.
         m_pollTimer.start();
         return TickStep::Refused;
     }
+    if (outcome == Outcome::Nothing || outcome == Outcome::Known) {
+        if (polling)
+            m_pollTimer.start();
+        return outcome == Outcome::Known ? TickStep::Known : TickStep::Continue;
+    }
+    // Remembered once it is in the file: a text that could not be written is offered to the
+    // file the user chooses next.
+    if (outcome == Outcome::NotWritten)
+        return failed();
     captured(intake);
     m_pollTimer.start();
     return TickStep::Captured;
@@ -97,15 +126,15 @@ TickStep TextCapture::failed() {
     bool done = false;
     if (m_chooseTextFile()) {
         TextIntake again = newIntake();
-        if (takeIn(again)) {
-            try {
-                done = again.sameAsRemembered() || write(again);
-            } catch (const std::bad_alloc&) {
-                done = false;
-            }
-            if (done && !again.sameAsRemembered())
-                captured(again);
+        Outcome outcome = Outcome::Nothing;
+        try {
+            if (offered())
+                outcome = takeInAndWrite(again);
+        } catch (const std::bad_alloc&) {
         }
+        done = outcome == Outcome::Known || outcome == Outcome::Written;
+        if (outcome == Outcome::Written)
+            captured(again);
     }
     m_pollTimer.start();
     // Written: the tick ends here, as after any failure question, and the next one takes the

@@ -28,10 +28,16 @@ public:
 
 private:
     TextIntake newIntake();
+    // Whether the clipboard offers a text.
+    bool offered();
     // Takes the clipboard's text in; false when there is none to take now.
     bool takeIn(TextIntake& intake);
     // Puts the text taken in into the file; false when that failed.
     bool write(TextIntake& intake);
+    enum class Outcome { Nothing, Known, Written, NotWritten };
+    // Takes the text in and, when it is new, puts it into the file, where the window need not
+    // wait for it.
+    Outcome takeInAndWrite(TextIntake& intake);
     void captured(TextIntake& intake);
     TickStep failed();
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace host {
 
 // The running program as the host sees it.
@@ -20,6 +22,11 @@ public:
     // Whether another instance of the program already runs for this user, or with the same
     // settings folder.
     virtual bool previousInstance() = 0;
+    // Runs `work` to its end where the window need not wait for it, and returns once it has
+    // ended, raising what it raised. Meanwhile the window goes on painting and hearing from
+    // the clipboard, but the user's input waits: nothing the user asks for runs in the
+    // middle of it. The program's end waits for it. Here: on the spot.
+    virtual void runAside(const std::function<void()>& work) { work(); }
     // End the program at once: no question, no clean-up code. Never returns.
     [[noreturn]] virtual void endNow() = 0;
 };

@@ -150,6 +150,7 @@ bool QtProgram::previousInstance() {
 }
 
 void QtProgram::endNow() {
+    m_aside.stopBetweenPieces();
     if (m_atEnd)
         m_atEnd();
     std::fflush(nullptr);

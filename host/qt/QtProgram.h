@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/Program.h"
+#include "host/qt/AsideThread.h"
 #include "host/qt/ProgramPlaces.h"
 #include "host/x11/DisplayLock.h"
 
@@ -34,6 +35,9 @@ public:
     QString settingsFolder() override;
     QString capturesFolder() override;
     bool previousInstance() override;
+    // On a thread of the program's own, the window's events going on meanwhile.
+    void runAside(const std::function<void()>& work) override { m_aside.run(work); }
+    // Waits for the work under way aside, if any, so as never to end in the middle of a write.
     [[noreturn]] void endNow() override;
     // What is to be tidied away when the program ends at once, as the ending skips it.
     void atEnd(std::function<void()> tidy) { m_atEnd = std::move(tidy); }
@@ -49,6 +53,7 @@ private:
     std::unique_ptr<DisplayLock> m_displayLock;
     bool m_checked = false;
     std::function<void()> m_atEnd;
+    AsideThread m_aside;
 };
 
 } // namespace host

@@ -52,7 +52,9 @@ void X11Clipboard::arrived(ClipboardCopy copy) {
         m_reader->taken(bytes);
         return;
     }
-    m_waiting.push_back(Waiting{std::move(copy), bytes});
+    // The round's copy may be being read aside meanwhile: the queue it is in stays as it is
+    // until the round is over.
+    (m_inRound ? m_arrivedInRound : m_waiting).push_back(Waiting{std::move(copy), bytes});
     if (m_notice)
         m_notice();
 }
@@ -102,6 +104,14 @@ void X11Clipboard::beginRound() {
 void X11Clipboard::endRound(bool empty) {
     const bool had = roundCopy() != nullptr;
     m_inRound = false;
+    const struct Join {
+        X11Clipboard& c;
+        ~Join() {
+            for (Waiting& waiting : c.m_arrivedInRound)
+                c.m_waiting.push_back(std::move(waiting));
+            c.m_arrivedInRound.clear();
+        }
+    } join{*this};
     if (!had)
         return;
     Waiting taken = std::move(m_waiting.front());
@@ -123,9 +133,11 @@ void X11Clipboard::clear() {
         return;
     }
     // The start: whatever is there goes, read or not, and so does every copy read so far.
-    for (const Waiting& waiting : m_waiting)
-        m_reader->taken(waiting.bytes);
-    m_waiting.clear();
+    for (std::deque<Waiting>* queue : {&m_waiting, &m_arrivedInRound}) {
+        for (const Waiting& waiting : *queue)
+            m_reader->taken(waiting.bytes);
+        queue->clear();
+    }
     m_dismissedThrough = std::max(m_dismissedThrough, m_reader->dismiss());
 }
 

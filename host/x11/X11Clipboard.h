@@ -34,7 +34,7 @@ public:
     void clear() override;
     void release() override;
     bool followsOwner() const override { return true; }
-    bool owned() override { return !m_waiting.empty(); }
+    bool owned() override { return !m_waiting.empty() || !m_arrivedInRound.empty(); }
     void onNewOwner(std::function<void()> notice) override { m_notice = std::move(notice); }
     PutBack putBack() override;
 
@@ -53,6 +53,8 @@ private:
     QObject m_context;
     std::unique_ptr<SelectionReader> m_reader;
     std::deque<Waiting> m_waiting;
+    // Copies that came during a round, which join the queue when the round is over.
+    std::deque<Waiting> m_arrivedInRound;
     bool m_inRound = false;
     // Copies of the owners an emptying of whatever was there dismissed are dropped as they
     // arrive.
