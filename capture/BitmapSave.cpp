@@ -1,5 +1,6 @@
 #include "capture/BitmapSave.h"
 
+#include "capture/CaptureHistory.h"
 #include "capture/CaptureView.h"
 #include "capture/FailureQuestion.h"
 #include "core/BitmapGroup.h"
@@ -19,8 +20,8 @@ const QString kFailureQuestion =
 } // namespace
 
 BitmapSave::BitmapSave(host::Host& host, Settings& settings, CaptureView& view,
-                       std::function<void()> chooseBitmapName)
-    : m_host(host), m_settings(settings), m_view(view),
+                       CaptureHistory& history, std::function<void()> chooseBitmapName)
+    : m_host(host), m_settings(settings), m_view(view), m_history(history),
       m_chooseBitmapName(std::move(chooseBitmapName)) {}
 
 QString BitmapSave::currentFile() const {
@@ -70,10 +71,15 @@ TickStep BitmapSave::run() {
 
     const QString file = currentFile();
     try {
-        // A large picture takes a while to write out and to put on the disk: the window does
-        // not wait for it.
+        // A large picture takes a while to write out and to put on the disk, and to be known
+        // by: the window does not wait for either.
         const QImage picture = m_view.picture();
-        m_host.program.runAside([&] { m_host.pictures.saveBitmap(picture, file); });
+        CaptureHistory::PictureKey key;
+        m_host.program.runAside([&] {
+            m_host.pictures.saveBitmap(picture, file);
+            key = CaptureHistory::keyOf(picture);
+        });
+        m_history.prepared(key);
     } catch (const host::HostError&) {
         return failed();
     } catch (const std::bad_alloc&) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class CaptureHistory;
 class CaptureView;
 class Settings;
 namespace host {
@@ -18,8 +19,8 @@ struct Host;
 class BitmapSave final {
 public:
     // chooseBitmapName: the command that picks another bitmap base name, opened from the
-    // failure question.
-    BitmapSave(host::Host& host, Settings& settings, CaptureView& view,
+    // failure question. The history is given the key of each picture saved.
+    BitmapSave(host::Host& host, Settings& settings, CaptureView& view, CaptureHistory& history,
                std::function<void()> chooseBitmapName);
 
     TickStep run();
@@ -32,5 +33,6 @@ private:
     host::Host& m_host;
     Settings& m_settings;
     CaptureView& m_view;
+    CaptureHistory& m_history;
     std::function<void()> m_chooseBitmapName;
 };

@@ -6,7 +6,7 @@ CaptureEngine::CaptureEngine(host::Host& host, Settings& settings, CaptureView& 
                              PollTimer& pollTimer, RememberedText& remembered, Commands commands)
     : m_textCapture(host, settings, view, remembered, m_history, pollTimer,
                     std::move(commands.chooseTextFile)),
-      m_bitmapSave(host, settings, view, std::move(commands.chooseBitmapName)),
+      m_bitmapSave(host, settings, view, m_history, std::move(commands.chooseBitmapName)),
       m_bitmapPrint(host, view, pollTimer),
       m_watcher(host.clipboard, view, pollTimer, m_history,
                 ClipboardWatcher::Steps{[this] { return m_textCapture.run(); },

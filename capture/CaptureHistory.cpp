@@ -6,7 +6,15 @@ CaptureHistory::Entry CaptureHistory::ofText(const QByteArray& text) {
     return Entry{false, text.size(), TextHash::of(text.constData(), text.size())};
 }
 
-CaptureHistory::Entry CaptureHistory::ofPicture(const QImage& picture) {
+CaptureHistory::Entry CaptureHistory::ofPicture(const QImage& picture) const {
+    if (m_prepared.image != 0 && picture.cacheKey() == m_prepared.image)
+        return m_prepared.entry;
+    return keyOf(picture).entry;
+}
+
+CaptureHistory::PictureKey CaptureHistory::keyOf(const QImage& picture) {
+    PictureKey key;
+    key.image = picture.cacheKey();
     // The pixels row by row, without the padding at the ends of the rows, in one format.
     const QImage pixels =
         picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
@@ -16,7 +24,8 @@ CaptureHistory::Entry CaptureHistory::ofPicture(const QImage& picture) {
     const qsizetype row = qsizetype(pixels.width()) * 4;
     for (int y = 0; y < pixels.height(); ++y)
         hash.add(reinterpret_cast<const char*>(pixels.constScanLine(y)), row);
-    return Entry{true, qsizetype(pixels.width()) << 32 | pixels.height(), hash.value()};
+    key.entry = Entry{true, qsizetype(pixels.width()) << 32 | pixels.height(), hash.value()};
+    return key;
 }
 
 void CaptureHistory::note(const Entry& entry) {

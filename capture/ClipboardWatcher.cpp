@@ -88,11 +88,11 @@ void ClipboardWatcher::poll() {
         // puts it back again later, after a capture (one that had not yet taken the newer
         // copy into its history when the clipboard was emptied does so).
         noteWhatItHolds();
-        m_clipboard.release();
+        endRound(false);
         return;
     case host::PutBack::AfterCapture:
         if (holdsOnlyKnown()) {
-            m_clipboard.release();
+            endRound(false);
             return;
         }
         break;
@@ -104,7 +104,7 @@ void ClipboardWatcher::poll() {
     if (text == TickStep::TickEnded)
         return;
     if (text == TickStep::Refused) {
-        m_clipboard.release();
+        endRound(false);
         return;
     }
     bool captured = text == TickStep::Captured;
@@ -130,7 +130,7 @@ void ClipboardWatcher::poll() {
         const TickStep printed = m_steps.printBitmap();
         // A picture not printed stays on the clipboard, also when it has been saved.
         if (printed == TickStep::Refused) {
-            m_clipboard.release();
+            endRound(false);
             return;
         }
         if (printed == TickStep::Captured) {
@@ -142,11 +142,21 @@ void ClipboardWatcher::poll() {
     // A repeat of the text captured last is emptied as a capture would be.
     try {
         if (captured || text == TickStep::Known)
-            m_clipboard.clear();
+            endRound(true);
         else
-            m_clipboard.release();
+            endRound(false);
     } catch (const host::HostError&) {
     }
+}
+
+void ClipboardWatcher::endRound(bool empty) {
+    // The round's picture is let go of first, so that the copy, let go of last, takes it with
+    // it: a large one is given back where the window does not wait for it.
+    m_view.setPicture(QImage());
+    if (empty)
+        m_clipboard.clear();
+    else
+        m_clipboard.release();
 }
 
 void ClipboardWatcher::noteWhatItHolds() {

@@ -68,6 +68,8 @@ public:
 private:
     void run();
     void poll();
+    // Ends the round, its copy emptied from the clipboard or left there.
+    void endRound(bool empty);
     // Notes what the round's copy holds as known.
     void noteWhatItHolds();
     // Whether the round's copy holds nothing but what earlier captures, or a keeper before the

@@ -11,6 +11,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -35,6 +39,8 @@ constexpr qsizetype kTargetsLimit = qsizetype(1) << 20;
 // left where it is (owning the clipboard, unread) until there is room.
 constexpr int kMostCopiesWaiting = 256;
 constexpr qsizetype kMostBytesWaiting = qsizetype(1) << 30;
+// Past this size a copy let go of is given back to the system at once.
+constexpr qsizetype kGiveBackFrom = qsizetype(4) << 20;
 
 // An owner that takes the clipboard this soon (server time) after the program emptied it,
 // nobody in between, through a window that was there before the emptying, is putting an
@@ -398,7 +404,18 @@ struct SelectionReader::Session {
                 break;
             }
         }
-        return !pending.empty();
+        const bool any = !pending.empty();
+        bool large = false;
+        for (const Command& command : pending)
+            large = large || (command.dropped && command.bytes >= kGiveBackFrom);
+        pending.clear();
+#ifdef __GLIBC__
+        // Held in the pieces it came in, a large copy would otherwise stay with the allocator,
+        // in the middle of its heap.
+        if (large)
+            ::malloc_trim(0);
+#endif
+        return any;
     }
 
     void sendEmpty(xcb_timestamp_t time, bool atStart) {
@@ -996,14 +1013,14 @@ void SelectionReader::post(Command command) {
 }
 
 void SelectionReader::empty(const ClipboardCopy& copy) {
-    post(Command{Command::Kind::Empty, copy.serial, copy.window, copy.time, 0});
+    post(Command{Command::Kind::Empty, copy.serial, copy.window, copy.time, 0, nullptr});
 }
 
 quint64 SelectionReader::dismiss() {
     Session& s = *m_session;
     std::unique_lock lock(s.mutex);
     const quint64 asked = ++s.dismissalsAsked;
-    s.commands.push_back(Command{Command::Kind::Dismiss, 0, 0, 0, 0});
+    s.commands.push_back(Command{Command::Kind::Dismiss, 0, 0, 0, 0, nullptr});
     (void)::eventfd_write(s.wake, 1);
     // The reader takes commands between any two replies of a transfer; the bound is only for
     // a server that has stopped answering.
@@ -1011,8 +1028,9 @@ quint64 SelectionReader::dismiss() {
     return s.dismissedThrough;
 }
 
-void SelectionReader::taken(qsizetype bytes) {
-    post(Command{Command::Kind::Taken, 0, 0, 0, bytes});
+void SelectionReader::taken(ClipboardCopy copy, qsizetype bytes) {
+    post(Command{Command::Kind::Taken, 0, 0, 0, bytes,
+                 std::make_shared<ClipboardCopy>(std::move(copy))});
 }
 
 } // namespace host

@@ -56,8 +56,9 @@ public:
     // never dismissed by it.
     quint64 dismiss();
     // The window is done with a copy that held `bytes` (ClipboardCopy::bytes when handed on):
-    // room for the next read.
-    void taken(qsizetype bytes);
+    // room for the next read. The copy is let go of on the reader's thread, where giving a
+    // large one back to the system holds up nobody.
+    void taken(ClipboardCopy copy, qsizetype bytes);
 
     // Whether the server follows the owner with XFixes.
     bool followsOwner() const { return m_followsOwner; }
@@ -71,6 +72,7 @@ private:
         std::uint32_t window = 0;
         std::uint32_t time = 0;
         qsizetype bytes = 0;
+        std::shared_ptr<ClipboardCopy> dropped;
     };
     explicit SelectionReader(std::unique_ptr<Session> session);
     void post(Command command);

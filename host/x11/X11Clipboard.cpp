@@ -6,16 +6,12 @@
 
 #include <algorithm>
 
-#include <malloc.h>
 
 namespace host {
 namespace {
 
 // A text is handed on in pieces of this size, as it would arrive from its owner.
 constexpr qsizetype kPiece = qsizetype(1) << 20;
-// Past this size a copy let go of is given back to the system at once: held in the pieces it
-// came in, it would otherwise stay with the allocator, in the middle of its heap.
-constexpr qsizetype kGiveBackFrom = qsizetype(4) << 20;
 
 [[noreturn]] void unavailable() {
     throw HostError(ErrorNumber::ClipboardUnavailable);
@@ -49,7 +45,7 @@ X11Clipboard::~X11Clipboard() {
 void X11Clipboard::arrived(ClipboardCopy copy) {
     const qsizetype bytes = copy.bytes();
     if (copy.serial <= m_dismissedThrough) {
-        m_reader->taken(bytes);
+        m_reader->taken(std::move(copy), bytes);
         return;
     }
     // The round's copy may be being read aside meanwhile: the queue it is in stays as it is
@@ -118,13 +114,7 @@ void X11Clipboard::endRound(bool empty) {
     m_waiting.pop_front();
     if (empty)
         m_reader->empty(taken.copy);
-    m_reader->taken(taken.bytes);
-    if (taken.bytes >= kGiveBackFrom) {
-        taken = Waiting{};
-#ifdef __GLIBC__
-        ::malloc_trim(0);
-#endif
-    }
+    m_reader->taken(std::move(taken.copy), taken.bytes);
 }
 
 void X11Clipboard::clear() {
@@ -134,8 +124,8 @@ void X11Clipboard::clear() {
     }
     // The start: whatever is there goes, read or not, and so does every copy read so far.
     for (std::deque<Waiting>* queue : {&m_waiting, &m_arrivedInRound}) {
-        for (const Waiting& waiting : *queue)
-            m_reader->taken(waiting.bytes);
+        for (Waiting& waiting : *queue)
+            m_reader->taken(std::move(waiting.copy), waiting.bytes);
         queue->clear();
     }
     m_dismissedThrough = std::max(m_dismissedThrough, m_reader->dismiss());

@@ -1,4 +1,6 @@
 #include "capture/BitmapSave.h"
+
+#include "capture/CaptureHistory.h"
 #include "core/Settings.h"
 #include "host/CommonDialog.h"
 #include "tests/support/FakeView.h"
@@ -26,9 +28,10 @@ class BitmapSaveTest : public ::testing::Test, protected ScriptedHost {
 protected:
     Settings settings{files, ProgramPaths::fromReportedFolder(dir.path())};
     FakeView view;
+    CaptureHistory history;
     int chooseCalls = 0;
     std::function<void()> onChoose;
-    BitmapSave save{host, settings, view, [this] {
+    BitmapSave save{host, settings, view, history, [this] {
                         ++chooseCalls;
                         if (onChoose)
                             onChoose();
@@ -234,7 +237,8 @@ TEST(BitmapSaveWithTheNamingCommand,
     host::CommonDialog CommonDialog1{scripted.dialogs, scripted.help};
     DefaultBitmapName naming{scripted.host, settings, CommonDialog1};
     FakeView view;
-    BitmapSave save{scripted.host, settings, view, [&] {
+    CaptureHistory history;
+    BitmapSave save{scripted.host, settings, view, history, [&] {
                         naming.chooseBitmapName();
                     }};
     QImage picture(4, 3, QImage::Format_RGB32);
