@@ -67,8 +67,11 @@ TextCapture::Outcome TextCapture::takeInAndWrite(TextIntake& intake) {
     // One piece of work from the first byte to the flush: the program never ends between them.
     Outcome outcome = Outcome::Nothing;
     m_host.program.runAside([&] {
-        if (!takeIn(intake))
+        if (!takeIn(intake)) {
+            // What went on to the file is taken back here and now, not later.
+            intake.abandon();
             outcome = Outcome::Nothing;
+        }
         else if (intake.sameAsRemembered())
             outcome = Outcome::Known;
         else

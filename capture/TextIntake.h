@@ -37,6 +37,8 @@ public:
     // Completes the line in the file: the text, then CR LF, on the disk. Raises the host's
     // error when the file could not be opened, written or flushed; the file is as it was then.
     void finish();
+    // The text is not to be written after all: what went on to the file is taken back.
+    void abandon() { m_appending.reset(); }
     // The text taken in becomes the remembered text.
     void rememberIn(RememberedText& remembered);
 

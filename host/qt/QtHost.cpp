@@ -60,7 +60,12 @@ QtHost::QtHost(const Config& config) : m_services(std::make_unique<Services>(con
     // The application object stands: what Qt finds fatal from here on is a fault.
     keepFatalMessagesFatal();
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        m_services->clipboard = X11Clipboard::connect();
+        std::unique_ptr<X11Clipboard> x11 = X11Clipboard::connect();
+        // A text still arriving when the program is asked to end is not waited for: its append
+        // is taken back, and the end comes at once.
+        if (X11Clipboard* const clipboard = x11.get())
+            m_services->program.beforeEnd([clipboard] { clipboard->stopWaitingForOwners(); });
+        m_services->clipboard = std::move(x11);
         m_services->frames = X11WindowFrames::connect();
     }
     if (!m_services->frames)

@@ -150,6 +150,8 @@ bool QtProgram::previousInstance() {
 }
 
 void QtProgram::endNow() {
+    if (m_beforeEnd)
+        m_beforeEnd();
     m_aside.stopBetweenPieces();
     if (m_atEnd)
         m_atEnd();

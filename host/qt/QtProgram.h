@@ -41,6 +41,9 @@ public:
     [[noreturn]] void endNow() override;
     // What is to be tidied away when the program ends at once, as the ending skips it.
     void atEnd(std::function<void()> tidy) { m_atEnd = std::move(tidy); }
+    // What keeps work under way aside from waiting for others any longer, when the program is
+    // to end.
+    void beforeEnd(std::function<void()> stop) { m_beforeEnd = std::move(stop); }
 
 private:
     // Decided once a run, so that the settings and their lock stay together.
@@ -53,6 +56,7 @@ private:
     std::unique_ptr<DisplayLock> m_displayLock;
     bool m_checked = false;
     std::function<void()> m_atEnd;
+    std::function<void()> m_beforeEnd;
     AsideThread m_aside;
 };
 

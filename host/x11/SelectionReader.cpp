@@ -125,25 +125,46 @@ void prepareRoom(QByteArray& out, qsizetype length) {
 }
 
 // Gathers a text in the pieces it arrives in (see ClipboardCopy::Text); Latin-1 (STRING) is
-// turned into UTF-8 piece by piece, each byte being a character of its own.
+// turned into UTF-8 piece by piece, each byte being a character of its own. A text that turns
+// out to come in pieces (INCR) may go to a feed instead, handed on before its end: `early`
+// makes it, given the size announced, or leaves the text to be gathered here.
 class TextCollector {
 public:
-    explicit TextCollector(bool latin1) : m_latin1(latin1) {}
+    using Early = std::function<std::shared_ptr<TextFeed>(qsizetype announced)>;
+    TextCollector(bool latin1, Early early) : m_latin1(latin1), m_early(std::move(early)) {}
     void expect(qsizetype) {}
+    void incremental(qsizetype announced) {
+        if (m_early && !m_feed && m_text.pieces.empty())
+            m_feed = m_early(announced);
+    }
     void receive(const char* data, qsizetype size) {
-        const QByteArray piece(data, size);
-        m_text.append(m_latin1 ? latin1ToUtf8(piece) : piece);
+        QByteArray piece(data, size);
+        if (m_latin1)
+            piece = latin1ToUtf8(piece);
+        if (m_feed)
+            m_feed->add(std::move(piece));
+        else
+            m_text.append(std::move(piece));
+    }
+    bool fed() const { return m_feed != nullptr; }
+    // The end of the transfer: whole, or given up.
+    void end(bool whole) {
+        if (m_feed)
+            whole ? m_feed->end() : m_feed->giveUp();
     }
     ClipboardCopy::Text take() { return std::move(m_text); }
 
 private:
     bool m_latin1;
+    Early m_early;
+    std::shared_ptr<TextFeed> m_feed;
     ClipboardCopy::Text m_text;
 };
 
 // Takes a transfer that is not wanted, to let its owner go on.
 struct Discarded {
     void expect(qsizetype) {}
+    void incremental(qsizetype) {}
     void receive(const char*, qsizetype) {}
 };
 
@@ -151,6 +172,7 @@ struct Discarded {
 // more than the limit: an owner may announce far more than it sends).
 class Collector {
 public:
+    void incremental(qsizetype atLeast) { expect(atLeast); }
     void expect(qsizetype atLeast) {
         if (atLeast > m_bytes.capacity())
             m_bytes.reserve(atLeast);
@@ -254,6 +276,8 @@ struct SelectionReader::Session {
     Clock::time_point nextOwnerLook{};
     int copiesWaiting = 0;
     qsizetype bytesWaiting = 0;
+    // The copy being read was handed on before its text had come whole.
+    bool handedOnEarly = false;
 
     Session() = default;
     Session(const Session&) = delete;
@@ -685,7 +709,7 @@ struct SelectionReader::Session {
             return;
         // INCR: the owner writes one piece at a time into our property and waits for us to
         // delete it (take does); an empty piece ends the transfer.
-        into.expect(std::min<qsizetype>(first.announced, limit));
+        into.incremental(std::min<qsizetype>(first.announced, limit));
         for (;;) {
             await(owner.serial, prop, patience.betweenPieces, [&](const xcb_generic_event_t& e) {
                 if ((e.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
@@ -792,16 +816,37 @@ struct SelectionReader::Session {
                 }
             });
 
+        // A long text of an owner that offers no picture goes on to the file while it still
+        // arrives: the copy is handed on as its pieces begin to come. Not a keeper's entry put
+        // back, which is looked at whole.
+        const bool offersPicture =
+            std::any_of(pictureTargets.begin(), pictureTargets.end(),
+                        [&](const auto& picture) { return offers(picture.first); });
+        TextCollector::Early early;
+        if (!offersPicture && copy.putBack == PutBack::No)
+            early = [&](qsizetype announced) {
+                copy.feed = std::make_shared<TextFeed>(announced);
+                handOn(ClipboardCopy(copy));
+                handedOnEarly = true;
+                return copy.feed;
+            };
         for (const xcb_atom_t target : textTargets) {
             if (!offers(target))
                 continue;
             part([&] {
-                TextCollector text(target == XCB_ATOM_STRING);
-                if (const Request* request = sentFor(target))
-                    receive(owner, *request, kTextLimit, text);
-                else
-                    fetch(owner, target, kTextLimit, text);
-                copy.text = text.take();
+                TextCollector text(target == XCB_ATOM_STRING, early);
+                try {
+                    if (const Request* request = sentFor(target))
+                        receive(owner, *request, kTextLimit, text);
+                    else
+                        fetch(owner, target, kTextLimit, text);
+                } catch (...) {
+                    text.end(false);
+                    throw;
+                }
+                text.end(true);
+                if (!text.fed())
+                    copy.text = text.take();
             });
             break;
         }
@@ -828,6 +873,7 @@ struct SelectionReader::Session {
 
     void readCurrent() {
         const Owner owner = current;
+        handedOnEarly = false;
         ClipboardCopy copy;
         copy.serial = owner.serial;
         copy.window = owner.window;
@@ -858,8 +904,12 @@ struct SelectionReader::Session {
         }
         if (stillCurrent)
             currentDone = true;
-        if (stopped || (!copy.text && !copy.pictureOffered))
-            return; // nothing the program captures: left alone
+        if (handedOnEarly || stopped || (!copy.text && !copy.pictureOffered))
+            return; // handed on already, or nothing the program captures: left alone
+        handOn(std::move(copy));
+    }
+
+    void handOn(ClipboardCopy copy) {
         ++copiesWaiting;
         bytesWaiting += copy.bytes();
         if (deliver)

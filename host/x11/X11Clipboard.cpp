@@ -62,11 +62,21 @@ bool X11Clipboard::hasFormat(ClipFormat format) {
     const ClipboardCopy* copy = roundCopy();
     if (!copy)
         return false;
-    return format == ClipFormat::Text ? copy->text.has_value() : copy->pictureOffered;
+    return format == ClipFormat::Text ? copy->text.has_value() || copy->feed != nullptr
+                                      : copy->pictureOffered;
 }
 
 QByteArray X11Clipboard::text() {
     const ClipboardCopy* copy = roundCopy();
+    if (copy && copy->feed) {
+        // Waits for the rest of a text still arriving (the program takes such a text as it
+        // comes, with freshText, where the window does not wait; it asks for the whole only of
+        // a keeper's entry, which is never handed on before its end).
+        std::optional<QByteArray> whole = copy->feed->joined();
+        if (!whole)
+            unavailable();
+        return *std::move(whole);
+    }
     if (!copy || !copy->text)
         unavailable();
     return copy->text->joined();
@@ -74,6 +84,13 @@ QByteArray X11Clipboard::text() {
 
 bool X11Clipboard::freshText(TextReceiver& into) {
     const ClipboardCopy* copy = roundCopy();
+    if (copy && copy->feed) {
+        // Taken as it arrives; a transfer given up is a text that is not there.
+        into.expect(copy->feed->announced());
+        if (!copy->feed->deliver(into, kPiece))
+            unavailable();
+        return true;
+    }
     if (!copy || !copy->text)
         unavailable();
     into.expect(copy->text->size);
@@ -132,6 +149,13 @@ void X11Clipboard::clear() {
 
 void X11Clipboard::release() {
     endRound(false);
+}
+
+void X11Clipboard::stopWaitingForOwners() {
+    for (const std::deque<Waiting>* queue : {&m_waiting, &m_arrivedInRound})
+        for (const Waiting& waiting : *queue)
+            if (waiting.copy.feed)
+                waiting.copy.feed->giveUp();
 }
 
 PutBack X11Clipboard::putBack() {

@@ -37,6 +37,9 @@ public:
     bool owned() override { return !m_waiting.empty() || !m_arrivedInRound.empty(); }
     void onNewOwner(std::function<void()> notice) override { m_notice = std::move(notice); }
     PutBack putBack() override;
+    // Texts still arriving are given up: whoever takes one in stops waiting for the rest and
+    // finds no text. For the end of the program, which waits for nobody.
+    void stopWaitingForOwners();
 
 private:
     struct Waiting {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/Program.h"
+#include "host/qt/AsideThread.h"
 
 #include <exception>
 
@@ -14,7 +15,9 @@ public:
 };
 
 // The program for tests: a folder of the test's choosing, a scripted instance flag, and
-// an end that throws ProgramEnded instead of leaving the test.
+// an end that throws ProgramEnded instead of leaving the test. Work aside runs on the spot,
+// unless the test asks for the program's own thread for it, as a window beside real
+// clipboard owners needs.
 class FakeProgram final : public Program {
 public:
     explicit FakeProgram(QString folder = {}) : reportedFolder(std::move(folder)) {}
@@ -24,6 +27,7 @@ public:
     QString reportedSettingsFolder;
     QString reportedCapturesFolder;
     bool anotherInstance = false;
+    bool asideOnAThread = false;
     int endCalls = 0;
 
     QString folder() override { return reportedFolder; }
@@ -34,10 +38,19 @@ public:
         return reportedCapturesFolder.isEmpty() ? reportedFolder : reportedCapturesFolder;
     }
     bool previousInstance() override { return anotherInstance; }
+    void runAside(const std::function<void()>& work) override {
+        if (asideOnAThread)
+            m_aside.run(work);
+        else
+            work();
+    }
     [[noreturn]] void endNow() override {
         ++endCalls;
         throw ProgramEnded();
     }
+
+private:
+    AsideThread m_aside;
 };
 
 } // namespace host

@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
@@ -94,6 +95,36 @@ TEST_F(Executable, EndsAtOnceOnSigtermInTheMiddleOfATransferAndWritesNothingOfIt
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_FALSE(TempDir::exists(dir.file(QStringLiteral("screen.TXT"))));
+    EXPECT_TRUE(slow.stillOwns());
+}
+
+// A long text goes on to the file while it still arrives; asked to end in the middle of it,
+// the program does not wait for the rest: the part written is taken back, and the file is as
+// it was before the copy.
+TEST_F(Executable, EndsAtOnceOnSigtermWhileALongTextGoesToTheFileAndTakesItsPartBack) {
+    QProcess& program = start();
+    ASSERT_TRUE(waitStarted());
+    copy("first capture");
+    const QByteArray before = captured();
+    ASSERT_EQ(before, QByteArray("first capture\r\n"));
+
+    // 12 pieces, one a second.
+    const QByteArray text(3 << 20, 't');
+    SelectionOwner slow({{"UTF8_STRING", text}}, SelectionOwner::Behaviour::Stream);
+    ASSERT_TRUE(slow.owns());
+    const QString file = dir.file(QStringLiteral("screen.TXT"));
+    QDeadlineTimer deadline(30000);
+    while (QFileInfo(file).size() <= before.size() && !deadline.hasExpired())
+        QThread::msleep(20);
+    ASSERT_GT(QFileInfo(file).size(), before.size()) << "the text never began to go to the file";
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(8000)) << "the end waited for the rest of the text";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const QByteArray after = captured();
+    EXPECT_TRUE(after == before) << "the file holds " << after.size() << " bytes, not the "
+                                 << before.size() << " it held before";
     EXPECT_TRUE(slow.stillOwns());
 }
 

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QRandomGenerator>
@@ -309,14 +310,23 @@ TEST_F(X11ClipboardTest, ATransferGivenUpForANewerCopyNeverReachesALaterOne) {
         const QByteArray text = "copy " + QByteArray::number(i);
         ASSERT_TRUE(owner->copy(text, true));
         ASSERT_TRUE(nextCopy());
-        QByteArray read = clipboard->text();
+        std::optional<QByteArray> read;
+        try {
+            read = clipboard->text();
+        } catch (const host::HostError&) {
+            // Handed on as its pieces began to come, then given up: no text there.
+            ASSERT_EQ(i, 0);
+            clipboard->release();
+            ASSERT_TRUE(nextCopy());
+            read = clipboard->text();
+        }
         if (i == 0 && read == large) { // read whole before the newer copy came after all
             clipboard->clear();
             ASSERT_TRUE(nextCopy());
             read = clipboard->text();
         }
-        ASSERT_TRUE(read == text) << read.size() << " bytes, beginning \""
-                                  << read.left(16).toStdString() << "\"";
+        ASSERT_TRUE(*read == text) << read->size() << " bytes, beginning \""
+                                   << read->left(16).toStdString() << "\"";
         clipboard->clear();
     }
 }
@@ -523,8 +533,18 @@ TEST_F(X11ClipboardTest, AnOwnerSendingSlowlyIsReadWholeHoweverLongItTakes) {
     SelectionOwner slow({{"UTF8_STRING", bytes}}, SelectionOwner::Behaviour::Stream);
     ASSERT_TRUE(slow.owns());
     const int pieces = int(bytes.size() / SelectionOwner::kPieceBytes) + 1;
+    QElapsedTimer since;
+    since.start();
     ASSERT_TRUE(nextCopy(pieces * SelectionOwner::kStreamMs + 10000));
-    EXPECT_TRUE(clipboard->text() == bytes);
+    // Handed on as its pieces began to come, long before the last of them.
+    EXPECT_LT(since.elapsed(), pieces * SelectionOwner::kStreamMs / 2);
+    struct Gathered final : host::TextReceiver {
+        QByteArray bytes;
+        void receive(const char* data, qsizetype size) override { bytes.append(data, size); }
+    } gathered;
+    EXPECT_TRUE(clipboard->freshText(gathered));
+    EXPECT_TRUE(gathered.bytes == bytes);
+    EXPECT_TRUE(clipboard->text() == bytes) << "not to be read again in its round";
     clipboard->clear();
 }
 

@@ -31,6 +31,8 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(clipboard) << "no X display";
+        // As in the program: beside real owners, a text may still be arriving as it is taken.
+        scripted.program.asideOnAThread = true;
         settings = std::make_unique<Settings>(scripted.files);
         window = std::make_unique<startfrm>(scripted.host, *settings);
         ASSERT_TRUE(window->startfrm_Load());

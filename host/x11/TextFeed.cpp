@@ -1,0 +1,63 @@
+#include "host/x11/TextFeed.h"
+
+#include <algorithm>
+
+namespace host {
+
+void TextFeed::add(QByteArray piece) {
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        m_size += piece.size();
+        m_pieces.push_back(std::move(piece));
+    }
+    m_changed.notify_all();
+}
+
+void TextFeed::end() {
+    close(State::Whole);
+}
+
+void TextFeed::giveUp() {
+    close(State::GivenUp);
+}
+
+void TextFeed::close(State state) {
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        if (m_state == State::Arriving)
+            m_state = state;
+    }
+    m_changed.notify_all();
+}
+
+bool TextFeed::deliver(TextReceiver& into, qsizetype part) const {
+    for (std::size_t next = 0;; ++next) {
+        QByteArray piece; // shares the bytes, which stay as they are
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_changed.wait(lock,
+                           [&] { return next < m_pieces.size() || m_state != State::Arriving; });
+            if (m_state == State::GivenUp)
+                return false;
+            if (next >= m_pieces.size())
+                return true;
+            piece = m_pieces[next];
+        }
+        for (qsizetype at = 0; at < piece.size(); at += part)
+            into.receive(piece.constData() + at, std::min(part, piece.size() - at));
+    }
+}
+
+std::optional<QByteArray> TextFeed::joined() const {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_changed.wait(lock, [&] { return m_state != State::Arriving; });
+    if (m_state != State::Whole)
+        return std::nullopt;
+    QByteArray whole;
+    whole.reserve(m_size);
+    for (const QByteArray& piece : m_pieces)
+        whole.append(piece);
+    return whole;
+}
+
+} // namespace host

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "host/Clipboard.h"
+
+#include <QByteArray>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace host {
+
+// A text that is still arriving from its owner, handed on before its end so that it can go on
+// to the file while the rest comes: the reader adds the pieces as they come and then says
+// whether the text came whole; whoever takes it waits for each next piece.
+class TextFeed final {
+public:
+    // `announced`: what the owner said the text would hold (it may send more, or less).
+    explicit TextFeed(qsizetype announced) : m_announced(announced) {}
+
+    qsizetype announced() const { return m_announced; }
+
+    void add(QByteArray piece);
+    // The text came whole.
+    void end();
+    // The transfer was given up: the text never comes whole.
+    void giveUp();
+
+    // Hands the text to `into`, in parts of at most `part` bytes, as it arrives; false when it
+    // was given up (part of it handed over already, perhaps). Waits for the pieces.
+    bool deliver(TextReceiver& into, qsizetype part) const;
+    // The whole text, once it has come; nothing when it was given up. Waits for its end.
+    std::optional<QByteArray> joined() const;
+
+private:
+    enum class State { Arriving, Whole, GivenUp };
+    void close(State state);
+
+    const qsizetype m_announced;
+    mutable std::mutex m_lock;
+    mutable std::condition_variable m_changed;
+    std::vector<QByteArray> m_pieces;
+    qsizetype m_size = 0;
+    State m_state = State::Arriving;
+};
+
+} // namespace host
