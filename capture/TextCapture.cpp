@@ -71,8 +71,7 @@ TextCapture::Outcome TextCapture::takeInAndWrite(TextIntake& intake) {
             // What went on to the file is taken back here and now, not later.
             intake.abandon();
             outcome = Outcome::Nothing;
-        }
-        else if (intake.sameAsRemembered())
+        } else if (intake.sameAsRemembered())
             outcome = Outcome::Known;
         else
             outcome = write(intake) ? Outcome::Written : Outcome::NotWritten;

@@ -325,8 +325,8 @@ TEST_F(X11ClipboardTest, ATransferGivenUpForANewerCopyNeverReachesALaterOne) {
             ASSERT_TRUE(nextCopy());
             read = clipboard->text();
         }
-        ASSERT_TRUE(*read == text) << read->size() << " bytes, beginning \""
-                                   << read->left(16).toStdString() << "\"";
+        ASSERT_TRUE(*read == text)
+            << read->size() << " bytes, beginning \"" << read->left(16).toStdString() << "\"";
         clipboard->clear();
     }
 }
