@@ -13,7 +13,7 @@ void TextIntake::expect(qsizetype atLeast) {
         m_differs = true;
     // Room for the whole line (CR LF included) where the text is held to its end, and for
     // the part held before it goes on to the file where it differs.
-    const qsizetype room = m_differs ? std::min(atLeast, kStreamFrom) : atLeast;
+    const qsizetype room = m_differs ? std::min(atLeast, RememberedText::kExactUpTo) : atLeast;
     if (m_length == 0 && !m_appending && room > m_held.capacity())
         m_held.reserve(room + 2);
 }
@@ -41,6 +41,7 @@ void TextIntake::receive(const char* data, qsizetype size) {
             m_failure = error;
             m_appending.reset();
         }
+        keepWhileShort(data, size);
         return;
     }
     if (m_failure)
@@ -70,7 +71,15 @@ void TextIntake::startStreaming() {
         m_failure = error;
         m_appending.reset();
     }
-    m_held = QByteArray();
+    if (m_length > RememberedText::kExactUpTo)
+        m_held = QByteArray();
+}
+
+void TextIntake::keepWhileShort(const char* data, qsizetype size) {
+    if (m_length <= RememberedText::kExactUpTo)
+        m_held.append(data, size);
+    else if (!m_held.isNull())
+        m_held = QByteArray(); // too long to be remembered whole
 }
 
 bool TextIntake::sameAsRemembered() const {

@@ -43,11 +43,14 @@ public:
     void rememberIn(RememberedText& remembered);
 
 private:
-    // A text known to differ goes on to the file once it is longer than a text kept whole.
-    static constexpr qsizetype kStreamFrom = RememberedText::kExactUpTo + 1;
+    // A text known to differ goes on to the file as it arrives once this much of it has come;
+    // as long as it is short enough to be remembered whole, its bytes are kept as well.
+    static constexpr qsizetype kStreamFrom = qsizetype(64) << 10;
 
     void noteDifference(const char* data, qsizetype size);
     void startStreaming();
+    // Keeps the bytes of a text going on to the file while it can still be remembered whole.
+    void keepWhileShort(const char* data, qsizetype size);
 
     const RememberedText& m_remembered;
     StartAppend m_startAppend;

@@ -38,8 +38,16 @@ void AsideThread::run(const std::function<void()>& work) {
         m_work = &work;
     }
     m_changed.notify_all();
-    // The window goes on: painting, timers, the clipboard's notices, a signal's request to end
-    // (which waits for the work, see stopBetweenPieces). The user's input is kept for later.
+    // Most work (a small text's append) is over in a moment, and is waited for as it is: the
+    // events that would run meanwhile (a repaint, say) would only hold up the end of the
+    // capture. Past that moment the window goes on: painting, timers, the clipboard's notices,
+    // a signal's request to end (which waits for the work, see stopBetweenPieces). The user's
+    // input is kept for later.
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_finished.wait_for(lock, kMoment,
+                            [this] { return m_done.load(std::memory_order_acquire); });
+    }
     while (!m_done.load(std::memory_order_acquire))
         dispatcher->processEvents(QEventLoop::ExcludeUserInputEvents |
                                   QEventLoop::WaitForMoreEvents);
@@ -79,6 +87,7 @@ void AsideThread::serve() {
         m_raised = raised;
         m_done.store(true, std::memory_order_release);
         lock.unlock();
+        m_finished.notify_all();
         if (window)
             window->wakeUp();
     }

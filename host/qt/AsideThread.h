@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -33,10 +34,14 @@ public:
     void stopBetweenPieces();
 
 private:
+    // How long the window waits for a piece of work before it goes on with its events.
+    static constexpr std::chrono::milliseconds kMoment{2};
+
     void serve();
 
     std::mutex m_lock;
     std::condition_variable m_changed;
+    std::condition_variable m_finished;
     const std::function<void()>* m_work = nullptr;
     std::exception_ptr m_raised;
     std::atomic<bool> m_done{false};

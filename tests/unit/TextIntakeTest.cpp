@@ -72,6 +72,8 @@ const IntakeCase kIntakeCases[] = {
     {"a short text that differs at its end", "a text", "a texT", -1, false, false},
     {"a long text after a short one goes on to the file at once", "Text1", longText(), -1, false,
      true},
+    {"a text short enough to be remembered whole goes on to the file at once all the same", "Text1",
+     longText('c', 512 << 10), -1, false, true},
     {"the remembered long text is neither kept nor written", longText(), longText(), -1, true,
      false},
     {"a long text as long as the remembered one, differing in its last byte", longText(),
