@@ -23,6 +23,7 @@
 #include <deque>
 #include <new>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace host {
@@ -278,6 +279,9 @@ struct SelectionReader::Session {
     qsizetype bytesWaiting = 0;
     // The copy being read was handed on before its text had come whole.
     bool handedOnEarly = false;
+    // Of the texts handed on so that waited when they were taken, what came beyond what their
+    // owners had announced, counted among the bytes waiting until the window is done with them.
+    std::unordered_map<const TextFeed*, qsizetype> beyondAnnounced;
 
     Session() = default;
     Session(const Session&) = delete;
@@ -425,13 +429,20 @@ struct SelectionReader::Session {
             case Command::Kind::Taken:
                 --copiesWaiting;
                 bytesWaiting -= command.bytes;
+                if (command.dropped && command.dropped->feed) {
+                    const auto beyond = beyondAnnounced.find(command.dropped->feed.get());
+                    if (beyond != beyondAnnounced.end()) {
+                        bytesWaiting -= beyond->second;
+                        beyondAnnounced.erase(beyond);
+                    }
+                }
                 break;
             }
         }
         const bool any = !pending.empty();
         bool large = false;
         for (const Command& command : pending)
-            large = large || (command.dropped && command.bytes >= kGiveBackFrom);
+            large = large || (command.dropped && command.dropped->heldBytes() >= kGiveBackFrom);
         pending.clear();
 #ifdef __GLIBC__
         // Held in the pieces it came in, a large copy would otherwise stay with the allocator,
@@ -844,9 +855,15 @@ struct SelectionReader::Session {
                     text.end(false);
                     throw;
                 }
-                text.end(true);
-                if (!text.fed())
+                if (!text.fed()) {
                     copy.text = text.take();
+                } else if (const qsizetype beyond = copy.feed->size() - copy.feed->announced();
+                           beyond > 0) {
+                    // Counted, as it was handed on, by what its owner announced.
+                    beyondAnnounced[copy.feed.get()] = beyond;
+                    bytesWaiting += beyond;
+                }
+                text.end(true);
             });
             break;
         }

@@ -13,6 +13,11 @@ void TextFeed::add(QByteArray piece) {
     m_changed.notify_all();
 }
 
+qsizetype TextFeed::size() const {
+    const std::lock_guard<std::mutex> guard(m_lock);
+    return m_size;
+}
+
 void TextFeed::end() {
     close(State::Whole);
 }

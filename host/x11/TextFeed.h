@@ -20,6 +20,8 @@ public:
     explicit TextFeed(qsizetype announced) : m_announced(announced) {}
 
     qsizetype announced() const { return m_announced; }
+    // What has come so far.
+    qsizetype size() const;
 
     void add(QByteArray piece);
     // The text came whole.
