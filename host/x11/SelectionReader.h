@@ -18,10 +18,12 @@ namespace host {
 //
 // It follows the owner (XFixes notices, or a look five times a second where the server has no
 // XFixes) and reads every new owner once, as it comes: its targets, then the text and the
-// picture it offers, each handed on whole as a ClipboardCopy. An owner keeps its read as long
-// as it makes progress: it has a minute for each first answer and ten seconds between the
-// pieces of a long transfer. A read is abandoned, nothing handed on, the moment a newer owner
-// takes the clipboard, and the newer one is read at once. An owner that could not be read
+// picture it offers, each handed on whole as a ClipboardCopy; a long text of an owner that
+// offers no picture is handed on as its pieces begin to come (TextFeed). An owner keeps its
+// read as long as it makes progress: it has a minute for each first answer and ten seconds
+// between the pieces of a long transfer. A read is abandoned the moment a newer owner takes
+// the clipboard (nothing handed on, or a text handed on early given up), and the newer one is
+// read at once. An owner that could not be read
 // (silent, or it broke off) is tried again while it owns the clipboard, at growing intervals.
 // An owner that offers nothing the program captures is handed on as nothing and left alone.
 //

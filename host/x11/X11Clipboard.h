@@ -11,10 +11,11 @@
 namespace host {
 
 // The X11 CLIPBOARD selection. A reader on a thread of its own (SelectionReader) reads each
-// new owner whole as it comes, so that the window's thread never waits for an owner; the
-// copies it reads wait here, in the order they came, for the rounds that take them. Every
-// call answers at once, from the copy of the round, without a word to the X server; text
-// arrives as the owner's bytes (QClipboard would pass it through a QString).
+// new owner as it comes, so that the window's thread never waits for an owner; the copies it
+// reads wait here, in the order they came, for the rounds that take them. Every call answers
+// at once, from the copy of the round, without a word to the X server, but for a text still
+// arriving (TextFeed), which freshText takes as it comes and text waits for; text arrives as
+// the owner's bytes (QClipboard would pass it through a QString).
 class X11Clipboard final : public Clipboard {
 public:
     using Patience = SelectionReader::Patience;
