@@ -19,3 +19,8 @@ StatusBox::StatusBox(QWidget* parent, QLabel* heading) : QPlainTextEdit(parent) 
     setAccessibleName(name);
     heading->setBuddy(this);
 }
+
+void StatusBox::showText(const QString& text) {
+    if (toPlainText() != text)
+        setPlainText(text);
+}

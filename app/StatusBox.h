@@ -16,5 +16,10 @@ class StatusBox final : public QPlainTextEdit {
 public:
     StatusBox(QWidget* parent, QLabel* heading);
 
+    // Shows `text`; a box that shows it already is left as it is. Laying out the text anew
+    // is most of what a small capture costs the window, and the same file is named after
+    // every capture.
+    void showText(const QString& text);
+
     static inline const QColor kFrameColour{128, 128, 128};
 };

@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -113,7 +112,7 @@ OutputOption startfrm::outputOption() const {
 }
 
 void startfrm::showAppendedTextFile(const QString& path) {
-    Text3->setPlainText(host::displayedPath(path));
+    Text3->showText(host::displayedPath(path));
 }
 
 void startfrm::showSavedImageFile(const QString& path) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/StatusBox.h"
 #include "capture/CaptureEngine.h"
 #include "capture/CaptureView.h"
 #include "capture/PollTimer.h"
@@ -16,7 +17,6 @@
 class QAction;
 class QGroupBox;
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class Settings;
@@ -59,9 +59,9 @@ public:
     QLabel* Image1 = nullptr;
     QLabel* Label5 = nullptr;
     QLabel* Label3 = nullptr;
-    QPlainTextEdit* Text3 = nullptr;
+    StatusBox* Text3 = nullptr;
     QLabel* Label4 = nullptr;
-    QPlainTextEdit* Text5 = nullptr;
+    StatusBox* Text5 = nullptr;
     QPushButton* ready = nullptr;
     PollTimer Timer1;
     QTimer Timer2;

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -243,6 +244,21 @@ TEST_F(MainWindow, StatusBoxesShowBytesThatAreNotUtf8AsReplacementCharacters) {
                                                   "1.BMP"));
     EXPECT_EQ(window.Text3->toPlainText(), QStringLiteral("/tmp/p\uFFFD\uFFFD/caf\u00E9.TXT"));
     EXPECT_EQ(window.Text5->toPlainText(), QStringLiteral("/tmp/s\uFFFD1.BMP"));
+}
+
+// The box names the file after every capture: what the user typed over it goes, and a box
+// that names it already is not laid out again.
+TEST_F(MainWindow, TheTextBoxNamesTheFileAgainAfterEveryCapture) {
+    ASSERT_TRUE(window.startfrm_Load());
+    window.showAppendedTextFile("/tmp/one/screen.TXT");
+    QTest::keyClicks(window.Text3, "typed");
+    window.showAppendedTextFile("/tmp/one/screen.TXT");
+    EXPECT_EQ(window.Text3->toPlainText(), "/tmp/one/screen.TXT");
+    QSignalSpy changes(window.Text3, &QPlainTextEdit::textChanged);
+    window.showAppendedTextFile("/tmp/one/screen.TXT");
+    EXPECT_EQ(changes.count(), 0);
+    window.showAppendedTextFile("/tmp/two/screen.TXT");
+    EXPECT_EQ(window.Text3->toPlainText(), "/tmp/two/screen.TXT");
 }
 
 TEST_F(MainWindow, StartUpRunsItsStepsInOrder) {
