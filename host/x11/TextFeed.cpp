@@ -4,7 +4,7 @@
 
 namespace host {
 
-void TextFeed::add(QByteArray piece) {
+void TextFeed::add(TextPiece piece) {
     {
         const std::lock_guard<std::mutex> guard(m_lock);
         m_size += piece.size();
@@ -37,7 +37,7 @@ void TextFeed::close(State state) {
 
 bool TextFeed::deliver(TextReceiver& into, qsizetype part) const {
     for (std::size_t next = 0;; ++next) {
-        QByteArray piece; // shares the bytes, which stay as they are
+        TextPiece piece; // shares the bytes, which stay as they are
         {
             std::unique_lock<std::mutex> lock(m_lock);
             m_changed.wait(lock,
@@ -49,7 +49,7 @@ bool TextFeed::deliver(TextReceiver& into, qsizetype part) const {
             piece = m_pieces[next];
         }
         for (qsizetype at = 0; at < piece.size(); at += part)
-            into.receive(piece.constData() + at, std::min(part, piece.size() - at));
+            into.receive(piece.data() + at, std::min(part, piece.size() - at));
     }
 }
 
@@ -58,11 +58,7 @@ std::optional<QByteArray> TextFeed::joined() const {
     m_changed.wait(lock, [&] { return m_state != State::Arriving; });
     if (m_state != State::Whole)
         return std::nullopt;
-    QByteArray whole;
-    whole.reserve(m_size);
-    for (const QByteArray& piece : m_pieces)
-        whole.append(piece);
-    return whole;
+    return joinPieces(m_pieces, m_size);
 }
 
 } // namespace host

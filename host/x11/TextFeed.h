@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/Clipboard.h"
+#include "host/x11/TextPiece.h"
 
 #include <QByteArray>
 
@@ -23,7 +24,7 @@ public:
     // What has come so far.
     qsizetype size() const;
 
-    void add(QByteArray piece);
+    void add(TextPiece piece);
     // The text came whole.
     void end();
     // The transfer was given up: the text never comes whole.
@@ -42,7 +43,7 @@ private:
     const qsizetype m_announced;
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
-    std::vector<QByteArray> m_pieces;
+    std::vector<TextPiece> m_pieces;
     qsizetype m_size = 0;
     State m_state = State::Arriving;
 };

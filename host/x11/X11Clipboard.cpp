@@ -94,9 +94,9 @@ bool X11Clipboard::freshText(TextReceiver& into) {
     if (!copy || !copy->text)
         unavailable();
     into.expect(copy->text->size);
-    for (const QByteArray& piece : copy->text->pieces)
+    for (const TextPiece& piece : copy->text->pieces)
         for (qsizetype at = 0; at < piece.size(); at += kPiece)
-            into.receive(piece.constData() + at, std::min(kPiece, piece.size() - at));
+            into.receive(piece.data() + at, std::min(kPiece, piece.size() - at));
     return true;
 }
 
