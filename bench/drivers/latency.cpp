@@ -6,7 +6,10 @@
 // soon as the server reports the new owner and syncs its append as the program must. Copies
 // come after pauses of random length, so that they fall at random points of a poll cycle, as
 // a person's do. The two take turns by blocks (three unless told), each started afresh for
-// its block, so that the load of a busy machine falls on both alike.
+// its block, so that the load of a busy machine falls on both alike. A third turn runs the
+// program with its appends unguarded (a folder where it keeps the note of an append under
+// way, so that none can be kept): the note is written and flushed before the text's first
+// byte, and what that costs the latency is measured; the program keeps the protection.
 #include "bench/support/DriverArgs.h"
 #include "bench/support/FileWait.h"
 #include "bench/support/Measures.h"
@@ -16,6 +19,7 @@
 #include "tests/kit/Xclip.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QRandomGenerator>
@@ -89,6 +93,15 @@ int main(int argc, char** argv) {
     bench::Measure lost(QStringLiteral("latency_lost"), QStringLiteral("latency: texts lost"),
                         QString(), reference,
                         {bench::BarKind::ValueAtMost, 0, QStringLiteral("none")});
+    bench::Measure unguardedP50(QStringLiteral("latency_unguarded_p50"),
+                                QStringLiteral("latency: p50, appends unguarded"),
+                                QStringLiteral("ms"), reference);
+    bench::Measure unguardedP99(QStringLiteral("latency_unguarded_p99"),
+                                QStringLiteral("latency: p99, appends unguarded"),
+                                QStringLiteral("ms"), reference);
+    unguardedP50.note = unguardedP99.note =
+        QStringLiteral("the executable with no note of its appends kept (the torn-append "
+                       "protection off): what the protection costs");
     p50.note = p99.note = max.note = lost.note =
         QStringLiteral("%1 texts copied by xclip, in %2 blocks taken in turns")
             .arg(count)
@@ -101,18 +114,21 @@ int main(int argc, char** argv) {
         return results.finish();
     }
 
-    Series program, capturer;
+    Series program, capturer, unguarded;
     bool ran = true;
     for (int block = 0; block < blocks && ran; ++block) {
         const int first = block * count / blocks;
         const int n = (block + 1) * count / blocks - first;
-        for (int turn = 0; turn < 2 && ran; ++turn) {
-            if ((block + turn) % 2 == 0) {
+        for (int turn = 0; turn < 3 && ran; ++turn) {
+            const int side = (block + turn) % 3;
+            if (side != 1) {
                 auto run = ProgramRun::inOwnFolder(args.captorix());
-                ran = run && run->started();
+                ran = run && run->started() &&
+                      (side == 0 || QDir(run->folder()).mkdir(QStringLiteral(".captorix-append")));
                 if (ran) {
                     QThread::msleep(1000);
-                    copyTexts(*watch, run->file(QStringLiteral("screen.TXT")), first, n, program);
+                    copyTexts(*watch, run->file(QStringLiteral("screen.TXT")), first, n,
+                              side == 0 ? program : unguarded);
                 }
             } else {
                 // The reference writes into its own folder, where it runs.
@@ -128,17 +144,18 @@ int main(int argc, char** argv) {
         }
     }
     if (!ran) {
-        for (const auto* m : {&p50, &p99, &max, &lost})
+        for (const auto* m : {&p50, &p99, &max, &lost, &unguardedP50, &unguardedP99})
             results.unavailable(*m, QStringLiteral("the capturers did not start"));
         return results.finish();
     }
     results.detail(QStringLiteral("program_ms"), toJson(program.ms));
     results.detail(QStringLiteral("reference_ms"), toJson(capturer.ms));
-    lost.program = program.lost;
+    results.detail(QStringLiteral("unguarded_ms"), toJson(unguarded.ms));
+    lost.program = program.lost + unguarded.lost;
     lost.reference = capturer.lost;
     results.add(lost);
     if (program.ms.empty() || capturer.ms.empty()) {
-        for (const auto* m : {&p50, &p99, &max})
+        for (const auto* m : {&p50, &p99, &max, &unguardedP50, &unguardedP99})
             results.unavailable(*m, QStringLiteral("no text arrived"));
         return results.finish();
     }
@@ -150,5 +167,18 @@ int main(int argc, char** argv) {
     max.reference = bench::maximum(capturer.ms);
     for (const auto* m : {&p50, &p99, &max})
         results.add(*m);
+    if (unguarded.ms.empty()) {
+        for (const auto* m : {&unguardedP50, &unguardedP99})
+            results.unavailable(*m, QStringLiteral("no text arrived"));
+        return results.finish();
+    }
+    unguardedP50.program = bench::median(unguarded.ms);
+    unguardedP50.reference = p50.reference;
+    unguardedP50.others.push_back({QStringLiteral("guarded"), p50.program});
+    unguardedP99.program = bench::quantile(unguarded.ms, 0.99);
+    unguardedP99.reference = p99.reference;
+    unguardedP99.others.push_back({QStringLiteral("guarded"), p99.program});
+    results.add(unguardedP50);
+    results.add(unguardedP99);
     return results.finish();
 }

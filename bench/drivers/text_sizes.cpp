@@ -13,10 +13,13 @@
 // its new file) and is not counted: the others append to a file that exists, as a person's
 // captures do. A file past 64 MB is cut back to empty before a round, untimed.
 //
-// For the smaller texts (up to 1 MB unless told) the program runs a fourth turn with its
+// For the smaller texts (up to 50 MB unless told) the program runs a further turn with its
 // appends unguarded (a folder where it keeps the note of an append under way, so that none
 // can be kept): what the torn-append protection, a note written and flushed before each
-// append, costs, measured; the program keeps the protection.
+// append, costs, measured; the program keeps the protection. For the larger ones (from 1 MB
+// unless told) the floor runs a further turn keeping every piece until the text is flushed
+// (xcb_capture --keep), as the program must, to write the text to another file when its own
+// fails: what holding the text costs (memory of its own for every piece, none reused).
 #include "bench/support/DriverArgs.h"
 #include "bench/support/FileWait.h"
 #include "bench/support/LargeText.h"
@@ -74,12 +77,23 @@ QString sizeLabel(qsizetype bytes) {
                             : QStringLiteral("%1 B").arg(bytes);
 }
 
+// The median of the rounds and their spread, as the program's figure or the reference's.
+void fillProgram(bench::Measure& m, const std::vector<double>& rounds) {
+    m.program = bench::median(rounds);
+    m.programSpread = bench::Spread::of(rounds);
+}
+
+void fillReference(bench::Measure& m, const std::vector<double>& rounds) {
+    m.reference = bench::median(rounds);
+    m.referenceSpread = bench::Spread::of(rounds);
+}
+
 struct Figures {
     std::vector<double> whole, flushed;
     QStringList failures;
 };
 
-enum class Side { Program, Floor, Xclip, Unguarded };
+enum class Side { Program, Floor, Xclip, Unguarded, KeepingFloor };
 
 // One copy into a capturer that runs: ownership to the whole line, and to the emptying.
 bool captureRound(bench::SelectionWatch& watch, const QString& source, const QString& file,
@@ -164,8 +178,12 @@ int main(int argc, char** argv) {
               bench::number("blocks", "blocks the rounds are taken in", "3"),
               {QStringLiteral("unguarded-up-to"),
                QStringLiteral("the sizes also measured with the appends unguarded"),
+               QStringLiteral("size"), QStringLiteral("50m")},
+              {QStringLiteral("keeping-from"),
+               QStringLiteral("the sizes also measured by a floor that keeps the text"),
                QStringLiteral("size"), QStringLiteral("1m")}});
     const qsizetype unguardedUpTo = parseSize(args.text(QStringLiteral("unguarded-up-to")));
+    const qsizetype keepingFrom = parseSize(args.text(QStringLiteral("keeping-from")));
     QList<qsizetype> sizes;
     for (const QString& s : args.text(QStringLiteral("sizes")).split(QLatin1Char(',')))
         sizes.push_back(parseSize(s));
@@ -235,16 +253,35 @@ int main(int argc, char** argv) {
     QJsonObject details;
     int tag = 1000;
     for (Rows& r : rows) {
-        Figures program, floor, xclip, unguarded;
+        Figures program, floor, xclip, unguarded, keeping;
         const bool withUnguarded = r.size <= unguardedUpTo;
-        const int sides = withUnguarded ? 4 : 3;
+        std::vector<Side> sides{Side::Program, Side::Floor, Side::Xclip};
+        if (withUnguarded)
+            sides.push_back(Side::Unguarded);
+        if (r.size >= keepingFrom)
+            sides.push_back(Side::KeepingFloor);
+        const auto figuresOf = [&](Side side) -> Figures& {
+            switch (side) {
+            case Side::Program:
+                return program;
+            case Side::Floor:
+                return floor;
+            case Side::Xclip:
+                return xclip;
+            case Side::Unguarded:
+                return unguarded;
+            case Side::KeepingFloor:
+                return keeping;
+            }
+            return program;
+        };
         const int perBlock = (r.rounds + blocks - 1) / blocks;
         for (int block = 0; block < blocks; ++block) {
             const int counted = std::min(perBlock, r.rounds - block * perBlock);
             if (counted <= 0)
                 break;
-            for (int turn = 0; turn < sides; ++turn) {
-                const auto side = static_cast<Side>((block + turn) % sides);
+            for (std::size_t turn = 0; turn < sides.size(); ++turn) {
+                const Side side = sides[(std::size_t(block) + turn) % sides.size()];
                 std::unique_ptr<ProgramRun> run;
                 QString file;
                 if (side == Side::Program || side == Side::Unguarded) {
@@ -263,11 +300,14 @@ int main(int argc, char** argv) {
                     }
                     QThread::msleep(500); // past the start-up
                     file = run->file(QStringLiteral("screen.TXT"));
-                } else if (side == Side::Floor) {
-                    run = ProgramRun::other(args.text(QStringLiteral("xcb-capture")),
-                                            {QStringLiteral("captured.txt")});
+                } else if (side == Side::Floor || side == Side::KeepingFloor) {
+                    QStringList floorArgs{QStringLiteral("captured.txt")};
+                    if (side == Side::KeepingFloor)
+                        floorArgs.prepend(QStringLiteral("--keep"));
+                    run = ProgramRun::other(args.text(QStringLiteral("xcb-capture")), floorArgs);
                     if (!run) {
-                        floor.failures.push_back(QStringLiteral("xcb_capture did not start"));
+                        figuresOf(side).failures.push_back(
+                            QStringLiteral("xcb_capture did not start"));
                         continue;
                     }
                     QThread::msleep(300);
@@ -283,11 +323,7 @@ int main(int argc, char** argv) {
                     if (side == Side::Xclip)
                         xclipRound(*watch, source, received, xclip, round >= 0);
                     else
-                        captureRound(*watch, source, file, r.size,
-                                     side == Side::Program     ? program
-                                     : side == Side::Unguarded ? unguarded
-                                                               : floor,
-                                     round >= 0);
+                        captureRound(*watch, source, file, r.size, figuresOf(side), round >= 0);
                 }
                 if (run)
                     run->stop();
@@ -301,10 +337,13 @@ int main(int argc, char** argv) {
                       {QStringLiteral("floor_flushed_ms"), asJson(floor.flushed)},
                       {QStringLiteral("xclip_ms"), asJson(xclip.whole)},
                       {QStringLiteral("unguarded_whole_ms"), asJson(unguarded.whole)},
-                      {QStringLiteral("unguarded_flushed_ms"), asJson(unguarded.flushed)}};
+                      {QStringLiteral("unguarded_flushed_ms"), asJson(unguarded.flushed)},
+                      {QStringLiteral("keeping_floor_whole_ms"), asJson(keeping.whole)},
+                      {QStringLiteral("keeping_floor_flushed_ms"), asJson(keeping.flushed)}};
         for (const auto& [name, f] :
              {std::pair{"program", &program}, std::pair{"floor", &floor},
-              std::pair{"xclip", &xclip}, std::pair{"unguarded", &unguarded}})
+              std::pair{"xclip", &xclip}, std::pair{"unguarded", &unguarded},
+              std::pair{"keeping_floor", &keeping}})
             if (!f->failures.isEmpty())
                 d.insert(QLatin1String(name) + QStringLiteral("_failures"),
                          QJsonArray::fromStringList(f->failures));
@@ -317,13 +356,16 @@ int main(int argc, char** argv) {
             results.unavailable(r.flushed, why);
             continue;
         }
-        r.whole.program = bench::median(program.whole);
-        r.whole.programSpread = bench::Spread::of(program.whole);
-        r.flushed.program = bench::median(program.flushed);
-        r.flushed.programSpread = bench::Spread::of(program.flushed);
+        fillProgram(r.whole, program.whole);
+        fillProgram(r.flushed, program.flushed);
         if (!xclip.whole.empty())
             r.whole.others.push_back(
                 {QStringLiteral("xclip -o > file"), bench::median(xclip.whole)});
+        if (!keeping.whole.empty()) {
+            const QString keeper = QStringLiteral("floor keeping the text");
+            r.whole.others.push_back({keeper, bench::median(keeping.whole)});
+            r.flushed.others.push_back({keeper, bench::median(keeping.flushed)});
+        }
         if (floor.whole.empty()) {
             const QString why = floor.failures.isEmpty() ? QStringLiteral("no round completed")
                                                          : floor.failures.first();
@@ -331,10 +373,8 @@ int main(int argc, char** argv) {
             results.withoutReference(r.flushed, why);
             continue;
         }
-        r.whole.reference = bench::median(floor.whole);
-        r.whole.referenceSpread = bench::Spread::of(floor.whole);
-        r.flushed.reference = bench::median(floor.flushed);
-        r.flushed.referenceSpread = bench::Spread::of(floor.flushed);
+        fillReference(r.whole, floor.whole);
+        fillReference(r.flushed, floor.flushed);
         results.add(r.whole);
         results.add(r.flushed);
         if (!withUnguarded)
@@ -346,15 +386,10 @@ int main(int argc, char** argv) {
             results.unavailable(r.unguardedFlushed, why);
             continue;
         }
-        for (auto [m, v] : {std::pair{&r.unguardedWhole, &unguarded.whole},
-                            std::pair{&r.unguardedFlushed, &unguarded.flushed}}) {
-            m->program = bench::median(*v);
-            m->programSpread = bench::Spread::of(*v);
-        }
-        r.unguardedWhole.reference = r.whole.reference;
-        r.unguardedWhole.referenceSpread = r.whole.referenceSpread;
-        r.unguardedFlushed.reference = r.flushed.reference;
-        r.unguardedFlushed.referenceSpread = r.flushed.referenceSpread;
+        fillProgram(r.unguardedWhole, unguarded.whole);
+        fillProgram(r.unguardedFlushed, unguarded.flushed);
+        fillReference(r.unguardedWhole, floor.whole);
+        fillReference(r.unguardedFlushed, floor.flushed);
         r.unguardedWhole.others.push_back({QStringLiteral("guarded"), r.whole.program});
         r.unguardedFlushed.others.push_back({QStringLiteral("guarded"), r.flushed.program});
         results.add(r.unguardedWhole);
