@@ -18,7 +18,20 @@ void TextIntake::expect(qsizetype atLeast) {
         m_held.reserve(room + 2);
 }
 
+void TextIntake::expectExactly(qsizetype size) {
+    m_exactLength = size;
+    expect(size);
+}
+
 void TextIntake::receive(const char* data, qsizetype size) {
+    take(data, size, nullptr);
+}
+
+void TextIntake::receivePiece(const QByteArray& piece) {
+    take(piece.constData(), piece.size(), &piece);
+}
+
+void TextIntake::take(const char* data, qsizetype size, const QByteArray* piece) {
     if (!m_differs)
         noteDifference(data, size);
     m_hash.add(data, size);
@@ -41,14 +54,35 @@ void TextIntake::receive(const char* data, qsizetype size) {
             m_failure = error;
             m_appending.reset();
         }
-        keepWhileShort(data, size);
+        keepWhileShort(data, size, piece);
         return;
     }
     if (m_failure)
         return;
-    m_held.append(data, size);
-    if (m_differs && m_held.size() >= kStreamFrom)
+    hold(data, size, piece);
+    // Held so far: all of it.
+    if (m_differs && m_length >= kStreamFrom)
         startStreaming();
+}
+
+void TextIntake::hold(const char* data, qsizetype size, const QByteArray* piece) {
+    if (piece && size >= kStreamFrom && m_asItCame.isEmpty() && m_held.isEmpty()) {
+        m_asItCame = *piece;
+        m_held = QByteArray(); // nor is the room kept for a copy needed
+        return;
+    }
+    if (!m_asItCame.isEmpty()) {
+        // A second piece: the two go together into one block.
+        m_held.reserve(std::max(m_held.capacity(), m_asItCame.size() + size + 2));
+        m_held.append(m_asItCame.constData(), m_asItCame.size());
+        m_asItCame = QByteArray();
+    }
+    m_held.append(data, size);
+}
+
+void TextIntake::dropHeld() {
+    m_held = QByteArray();
+    m_asItCame = QByteArray();
 }
 
 void TextIntake::noteDifference(const char* data, qsizetype size) {
@@ -65,21 +99,26 @@ void TextIntake::noteDifference(const char* data, qsizetype size) {
 
 void TextIntake::startStreaming() {
     try {
-        m_appending = m_startAppend(-1);
-        m_appending->write(m_held.constData(), m_held.size());
+        // Of a text that is all there, the line's length is known at its start: the append's
+        // note need not be settled (and flushed again) at its end.
+        m_appending = m_startAppend(m_exactLength >= 0 ? m_exactLength + 2 : -1);
+        if (!m_asItCame.isEmpty())
+            m_appending->write(m_asItCame.constData(), m_asItCame.size());
+        else
+            m_appending->write(m_held.constData(), m_held.size());
     } catch (const host::HostError& error) {
         m_failure = error;
         m_appending.reset();
     }
     if (m_length > RememberedText::kExactUpTo)
-        m_held = QByteArray();
+        dropHeld();
 }
 
-void TextIntake::keepWhileShort(const char* data, qsizetype size) {
+void TextIntake::keepWhileShort(const char* data, qsizetype size, const QByteArray* piece) {
     if (m_length <= RememberedText::kExactUpTo)
-        m_held.append(data, size);
-    else if (!m_held.isNull())
-        m_held = QByteArray(); // too long to be remembered whole
+        hold(data, size, piece);
+    else
+        dropHeld(); // too long to be remembered whole
 }
 
 bool TextIntake::sameAsRemembered() const {
@@ -100,6 +139,13 @@ void TextIntake::finish() {
         m_appending.reset();
         return;
     }
+    if (!m_asItCame.isEmpty()) {
+        const std::unique_ptr<host::Appending> appending = m_startAppend(m_asItCame.size() + 2);
+        appending->write(m_asItCame.constData(), m_asItCame.size());
+        appending->write("\r\n", 2);
+        appending->finish();
+        return;
+    }
     // The line is the text itself with CR LF added in the room kept for them, and the text
     // is what is left when they are cut off again.
     m_held.append("\r\n", 2);
@@ -115,6 +161,7 @@ void TextIntake::finish() {
 }
 
 void TextIntake::rememberIn(RememberedText& remembered) {
-    remembered.remember(m_length, m_hash, std::move(m_held));
-    m_held = QByteArray();
+    remembered.remember(m_length, m_hash,
+                        m_asItCame.isEmpty() ? std::move(m_held) : std::move(m_asItCame));
+    dropHeld();
 }

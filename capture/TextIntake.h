@@ -27,7 +27,9 @@ public:
     TextIntake(const RememberedText& remembered, StartAppend startAppend);
 
     void expect(qsizetype atLeast) override;
+    void expectExactly(qsizetype size) override;
     void receive(const char* data, qsizetype size) override;
+    void receivePiece(const QByteArray& piece) override;
 
     // The text taken in so far: its length and the hash of the whole of it.
     qsizetype length() const { return m_length; }
@@ -47,17 +49,28 @@ private:
     // as long as it is short enough to be remembered whole, its bytes are kept as well.
     static constexpr qsizetype kStreamFrom = qsizetype(64) << 10;
 
+    // `piece`, when given, holds the `size` bytes at `data`.
+    void take(const char* data, qsizetype size, const QByteArray* piece);
     void noteDifference(const char* data, qsizetype size);
     void startStreaming();
+    // Keeps the bytes: a large first piece as it came, anything else copied.
+    void hold(const char* data, qsizetype size, const QByteArray* piece);
     // Keeps the bytes of a text going on to the file while it can still be remembered whole.
-    void keepWhileShort(const char* data, qsizetype size);
+    void keepWhileShort(const char* data, qsizetype size, const QByteArray* piece);
+    void dropHeld();
 
     const RememberedText& m_remembered;
     StartAppend m_startAppend;
     TextHash m_hash;
     qsizetype m_length = 0;
+    // The text's whole length when it was known before it came (-1 when not).
+    qsizetype m_exactLength = -1;
     bool m_differs = false;
     std::size_t m_blocksCompared = 0;
+    // The bytes held: the text's one piece so far, shared as it came, when it is a large one
+    // (copying a mebibyte into fresh memory costs more than writing it to the file);
+    // otherwise a copy.
+    QByteArray m_asItCame;
     QByteArray m_held;
     // Once the text goes to the file as it arrives: the append, or why it failed.
     std::unique_ptr<host::Appending> m_appending;

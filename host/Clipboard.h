@@ -23,7 +23,11 @@ public:
     // Before the first piece: the number of bytes the owner announced, which the text may
     // exceed (0 when it did not say).
     virtual void expect(qsizetype atLeast) { (void)atLeast; }
+    // Before the first piece, in place of expect: the text is all there, this long.
+    virtual void expectExactly(qsizetype size) { expect(size); }
     virtual void receive(const char* data, qsizetype size) = 0;
+    // A piece as it came, which the receiver may keep (share) rather than copy.
+    virtual void receivePiece(const QByteArray& piece) { receive(piece.constData(), piece.size()); }
 };
 
 // The system clipboard, taken one copy at a time: a round of looks and reads answers for one
@@ -43,7 +47,7 @@ public:
     // handed over.
     virtual bool freshText(TextReceiver& receiver) {
         const QByteArray bytes = text();
-        receiver.expect(bytes.size());
+        receiver.expectExactly(bytes.size());
         receiver.receive(bytes.constData(), bytes.size());
         return true;
     }

@@ -142,14 +142,10 @@ public:
         QByteArray piece(data, size);
         if (m_latin1)
             piece = latin1ToUtf8(piece);
-        keep(TextPiece(std::move(piece)));
-    }
-    // The `size` bytes at `data` in the answer `holder` keeps, taken as they are.
-    void adopt(std::shared_ptr<const void> holder, const char* data, qsizetype size) {
-        if (m_latin1)
-            receive(data, size);
+        if (m_feed)
+            m_feed->add(std::move(piece));
         else
-            keep(TextPiece(std::move(holder), data, size));
+            m_text.append(std::move(piece));
     }
     bool fed() const { return m_feed != nullptr; }
     // The end of the transfer: whole, or given up.
@@ -160,13 +156,6 @@ public:
     ClipboardCopy::Text take() { return std::move(m_text); }
 
 private:
-    void keep(TextPiece piece) {
-        if (m_feed)
-            m_feed->add(std::move(piece));
-        else
-            m_text.append(std::move(piece));
-    }
-
     bool m_latin1;
     Early m_early;
     std::shared_ptr<TextFeed> m_feed;
@@ -607,20 +596,10 @@ struct SelectionReader::Session {
             }
             if (first && offset == 0)
                 into.expect(length + qsizetype(reply->bytes_after));
-            const bool last = reply->bytes_after == 0;
-            // A text's piece stays in the answer it came in.
-            if constexpr (requires { into.adopt(std::shared_ptr<const void>(), value, length); }) {
-                if (length > 0)
-                    into.adopt(std::shared_ptr<const void>(reply.release(), std::free), value,
-                               length);
-                else
-                    into.receive(value, length);
-            } else {
-                into.receive(value, length);
-            }
+            into.receive(value, length);
             received += length;
             chunk.length += length;
-            if (last)
+            if (reply->bytes_after == 0)
                 return chunk;
             offset += static_cast<uint32_t>(length / 4);
         }

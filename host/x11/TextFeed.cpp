@@ -4,7 +4,7 @@
 
 namespace host {
 
-void TextFeed::add(TextPiece piece) {
+void TextFeed::add(QByteArray piece) {
     {
         const std::lock_guard<std::mutex> guard(m_lock);
         m_size += piece.size();
@@ -35,9 +35,18 @@ void TextFeed::close(State state) {
     m_changed.notify_all();
 }
 
+void deliverPiece(const QByteArray& piece, TextReceiver& into, qsizetype part) {
+    if (piece.size() <= part) {
+        into.receivePiece(piece);
+        return;
+    }
+    for (qsizetype at = 0; at < piece.size(); at += part)
+        into.receive(piece.constData() + at, std::min(part, piece.size() - at));
+}
+
 bool TextFeed::deliver(TextReceiver& into, qsizetype part) const {
     for (std::size_t next = 0;; ++next) {
-        TextPiece piece; // shares the bytes, which stay as they are
+        QByteArray piece; // shares the bytes, which stay as they are
         {
             std::unique_lock<std::mutex> lock(m_lock);
             m_changed.wait(lock,
@@ -48,8 +57,7 @@ bool TextFeed::deliver(TextReceiver& into, qsizetype part) const {
                 return true;
             piece = m_pieces[next];
         }
-        for (qsizetype at = 0; at < piece.size(); at += part)
-            into.receive(piece.data() + at, std::min(part, piece.size() - at));
+        deliverPiece(piece, into, part);
     }
 }
 
@@ -58,7 +66,11 @@ std::optional<QByteArray> TextFeed::joined() const {
     m_changed.wait(lock, [&] { return m_state != State::Arriving; });
     if (m_state != State::Whole)
         return std::nullopt;
-    return joinPieces(m_pieces, m_size);
+    QByteArray whole;
+    whole.reserve(m_size);
+    for (const QByteArray& piece : m_pieces)
+        whole.append(piece);
+    return whole;
 }
 
 } // namespace host

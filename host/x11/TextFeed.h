@@ -1,7 +1,6 @@
 #pragma once
 
 #include "host/Clipboard.h"
-#include "host/x11/TextPiece.h"
 
 #include <QByteArray>
 
@@ -24,7 +23,7 @@ public:
     // What has come so far.
     qsizetype size() const;
 
-    void add(TextPiece piece);
+    void add(QByteArray piece);
     // The text came whole.
     void end();
     // The transfer was given up: the text never comes whole.
@@ -43,9 +42,12 @@ private:
     const qsizetype m_announced;
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
-    std::vector<TextPiece> m_pieces;
+    std::vector<QByteArray> m_pieces;
     qsizetype m_size = 0;
     State m_state = State::Arriving;
 };
+
+// Hands `piece` to `into` as it came, or in parts of at most `part` bytes when it is larger.
+void deliverPiece(const QByteArray& piece, TextReceiver& into, qsizetype part);
 
 } // namespace host

@@ -93,10 +93,9 @@ bool X11Clipboard::freshText(TextReceiver& into) {
     }
     if (!copy || !copy->text)
         unavailable();
-    into.expect(copy->text->size);
-    for (const TextPiece& piece : copy->text->pieces)
-        for (qsizetype at = 0; at < piece.size(); at += kPiece)
-            into.receive(piece.data() + at, std::min(kPiece, piece.size() - at));
+    into.expectExactly(copy->text->size);
+    for (const QByteArray& piece : copy->text->pieces)
+        deliverPiece(piece, into, kPiece);
     return true;
 }
 

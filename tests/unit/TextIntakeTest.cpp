@@ -45,6 +45,7 @@ protected:
     TextIntake intake() {
         return TextIntake(remembered, [this](std::int64_t expected) {
             ++appendsStarted;
+            lastExpected = expected;
             return files.startAppend(file, expected);
         });
     }
@@ -54,6 +55,7 @@ protected:
     host::PosixFiles files;
     RememberedText remembered;
     int appendsStarted = 0;
+    std::int64_t lastExpected = 0;
     qint64 inFileBeforeTheEnd = -1;
 };
 
@@ -111,6 +113,55 @@ TEST_F(TextIntakeTest, ComparesWithTheRememberedTextAndWritesOnlyANewOne) {
             EXPECT_TRUE(remembered.bytes().isEmpty()) << "a long text was kept";
             EXPECT_FALSE(remembers(remembered, c.text.chopped(1) + "?"));
         }
+    }
+}
+
+// Pieces handed on as they came from the clipboard, of a text that is all there: a large first
+// one is kept where it is (remembered without a copy), whatever follows it joins it, and the
+// append is told the line's length from its start.
+TEST_F(TextIntakeTest, PiecesAsTheyCameAreWrittenAndRememberedWhole) {
+    struct Case {
+        const char* name;
+        QByteArray remembered;
+        std::vector<qsizetype> pieces;
+        bool same;
+        bool keptAsItCame; // the remembered bytes are the first piece's own
+    };
+    const QByteArray text = longText('d', 1000000);
+    const Case cases[] = {
+        {"a new text in one large piece", "Text1", {1000000}, false, true},
+        {"a large piece and more", "Text1", {100000, 900000}, false, false},
+        {"small pieces", "Text1", {1000, 999000}, false, false},
+        {"the remembered text in one piece", text, {1000000}, true, false},
+        {"the remembered text, differing in its last piece", text.chopped(1) + "!",
+         {500000, 500000}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        appendsStarted = 0;
+        rememberText(remembered, c.remembered);
+        TextIntake in = intake();
+        in.expectExactly(text.size());
+        std::vector<QByteArray> pieces;
+        qsizetype at = 0;
+        for (const qsizetype size : c.pieces) {
+            pieces.emplace_back(text.mid(at, size));
+            in.receivePiece(pieces.back());
+            at += size;
+        }
+        ASSERT_EQ(at, text.size());
+        EXPECT_EQ(in.sameAsRemembered(), c.same);
+        if (c.same) {
+            EXPECT_EQ(appendsStarted, 0);
+            continue;
+        }
+        in.finish();
+        EXPECT_EQ(lastExpected, text.size() + 2);
+        EXPECT_TRUE(TempDir::readAll(file) == text + "\r\n");
+        in.rememberIn(remembered);
+        EXPECT_TRUE(remembers(remembered, text));
+        EXPECT_EQ(remembered.bytes().constData() == pieces.front().constData(), c.keptAsItCame);
     }
 }
 
