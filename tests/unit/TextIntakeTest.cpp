@@ -133,8 +133,11 @@ TEST_F(TextIntakeTest, PiecesAsTheyCameAreWrittenAndRememberedWhole) {
         {"a large piece and more", "Text1", {100000, 900000}, false, false},
         {"small pieces", "Text1", {1000, 999000}, false, false},
         {"the remembered text in one piece", text, {1000000}, true, false},
-        {"the remembered text, differing in its last piece", text.chopped(1) + "!",
-         {500000, 500000}, false, false},
+        {"the remembered text, differing in its last piece",
+         text.chopped(1) + "!",
+         {500000, 500000},
+         false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
