@@ -5,6 +5,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <optional>
 
 namespace host {
 namespace {
@@ -113,23 +114,21 @@ void X11Clipboard::beginRound() {
 }
 
 void X11Clipboard::endRound(bool empty) {
-    const bool had = roundCopy() != nullptr;
+    std::optional<Waiting> taken;
+    if (roundCopy()) {
+        taken = std::move(m_waiting.front());
+        m_waiting.pop_front();
+    }
     m_inRound = false;
-    const struct Join {
-        X11Clipboard& c;
-        ~Join() {
-            for (Waiting& waiting : c.m_arrivedInRound)
-                c.m_waiting.push_back(std::move(waiting));
-            c.m_arrivedInRound.clear();
-        }
-    } join{*this};
-    if (!had)
+    // The copies that came during the round wait behind the others now.
+    for (Waiting& waiting : m_arrivedInRound)
+        m_waiting.push_back(std::move(waiting));
+    m_arrivedInRound.clear();
+    if (!taken)
         return;
-    Waiting taken = std::move(m_waiting.front());
-    m_waiting.pop_front();
     if (empty)
-        m_reader->empty(taken.copy);
-    m_reader->taken(std::move(taken.copy), taken.bytes);
+        m_reader->empty(taken->copy);
+    m_reader->taken(std::move(taken->copy), taken->bytes);
 }
 
 void X11Clipboard::clear() {
