@@ -23,6 +23,7 @@
 #include <deque>
 #include <new>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -72,6 +73,7 @@ enum Name : int {
     kTextPlainUtf8,
     kTextPlain,
     kText,
+    kServerTime,
     kProperty0,
 };
 // Each request goes into the next of these properties of our window, so that the late
@@ -88,8 +90,9 @@ constexpr size_t kMostRetiredWindows = 64;
 constexpr int kFixedNames = kProperty0 + kPropertyCount;
 
 constexpr std::array<const char*, kProperty0> kNames = {
-    "CLIPBOARD",  "TARGETS", "TIMESTAMP", "INCR", "UTF8_STRING", "text/plain;charset=utf-8",
-    "text/plain", "TEXT",
+    "CLIPBOARD",  "TARGETS",     "TIMESTAMP",
+    "INCR",       "UTF8_STRING", "text/plain;charset=utf-8",
+    "text/plain", "TEXT",        "CAPTORIX_SERVER_TIME",
 };
 
 // xcb replies and events are malloc'd.
@@ -469,13 +472,56 @@ struct SelectionReader::Session {
     // time it took the selection, and not at all once a newer owner is known. The look just
     // before makes the window in which a newer one can come as short as a round trip; one that
     // comes in it with a later time is safe by the time, and the server ignores the request.
+    // Not so one with the same time: an owner that took the clipboard in the very millisecond
+    // the read one did (a copy made the moment the last one reached the file) would be
+    // dismissed with it, unread. So the look is made once the server's time is past the read
+    // owner's: whoever took the clipboard in that millisecond has been told of by then.
     void empty(const Command& command, xcb_atom_t inUse) {
         if (command.serial != current.serial || broken())
             return;
-        lookAtOwner(inUse);
+        if (xfixes && command.time != 0)
+            waitForServerTimePast(command.time, inUse);
+        else
+            lookAtOwner(inUse);
         if (command.serial != current.serial)
             return;
         sendEmpty(command.time, false);
+    }
+
+    // Asks the server for its time (a change of a property of our window, which it reports
+    // with the time), again while that is not past `time`, a millisecond apart; the events
+    // sent before each answer are taken in first. Gives up after a few tries (a server whose
+    // clock stands still), or when no answer comes.
+    void waitForServerTimePast(xcb_timestamp_t time, xcb_atom_t inUse) {
+        for (int attempt = 0; attempt < 4 && !broken(); ++attempt) {
+            if (attempt > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const std::optional<xcb_timestamp_t> now = serverTime(inUse);
+            if (!now || std::int32_t(*now - time) > 0)
+                return;
+        }
+    }
+
+    std::optional<xcb_timestamp_t> serverTime(xcb_atom_t inUse) {
+        xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, atoms[kServerTime],
+                            XCB_ATOM_INTEGER, 32, 0, nullptr);
+        xcb_flush(connection);
+        const auto deadline = Clock::now() + std::chrono::seconds(1);
+        for (;;) {
+            while (Event event{xcb_poll_for_event(connection)}) {
+                if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                    const auto& n = reinterpret_cast<const xcb_property_notify_event_t&>(*event);
+                    if (n.window == window && n.atom == atoms[kServerTime])
+                        return n.time;
+                }
+                absorb(*event, inUse);
+            }
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            if (broken() || left.count() <= 0)
+                return std::nullopt;
+            pollfd fd{xcb_get_file_descriptor(connection), POLLIN, 0};
+            ::poll(&fd, 1, int(left.count()));
+        }
     }
 
     void dismiss(xcb_atom_t inUse) {
