@@ -42,6 +42,13 @@ protected:
             intake.receive(text.constData() + at, std::min(kPiece, text.size() - at));
         }
     }
+    // An intake into no file yet, with `text` remembered.
+    TextIntake intakeAfter(const QByteArray& text) {
+        QFile::remove(file);
+        appendsStarted = 0;
+        rememberText(remembered, text);
+        return intake();
+    }
     TextIntake intake() {
         return TextIntake(remembered, [this](std::int64_t expected) {
             ++appendsStarted;
@@ -92,10 +99,7 @@ const IntakeCase kIntakeCases[] = {
 TEST_F(TextIntakeTest, ComparesWithTheRememberedTextAndWritesOnlyANewOne) {
     for (const IntakeCase& c : kIntakeCases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(file);
-        appendsStarted = 0;
-        rememberText(remembered, c.remembered);
-        TextIntake in = intake();
+        TextIntake in = intakeAfter(c.remembered);
         takeIn(in, c.text, c.announced);
         EXPECT_EQ(in.sameAsRemembered(), c.same);
         EXPECT_EQ(inFileBeforeTheEnd > 0, c.inFileBeforeTheEnd);
@@ -141,10 +145,7 @@ TEST_F(TextIntakeTest, PiecesAsTheyCameAreWrittenAndRememberedWhole) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(file);
-        appendsStarted = 0;
-        rememberText(remembered, c.remembered);
-        TextIntake in = intake();
+        TextIntake in = intakeAfter(c.remembered);
         in.expectExactly(text.size());
         std::vector<QByteArray> pieces;
         qsizetype at = 0;
