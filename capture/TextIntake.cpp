@@ -15,7 +15,7 @@ void TextIntake::expect(qsizetype atLeast) {
     // the part held before it goes on to the file where it differs.
     const qsizetype room = m_differs ? std::min(atLeast, RememberedText::kExactUpTo) : atLeast;
     if (m_length == 0 && !m_appending && room > m_held.capacity())
-        m_held.reserve(room + 2);
+        m_held.reserve(room);
 }
 
 void TextIntake::expectExactly(qsizetype size) {
@@ -66,23 +66,12 @@ void TextIntake::take(const char* data, qsizetype size, const QByteArray* piece)
 }
 
 void TextIntake::hold(const char* data, qsizetype size, const QByteArray* piece) {
-    if (piece && size >= kStreamFrom && m_asItCame.isEmpty() && m_held.isEmpty()) {
-        m_asItCame = *piece;
-        m_held = QByteArray(); // nor is the room kept for a copy needed
-        return;
-    }
-    if (!m_asItCame.isEmpty()) {
-        // A second piece: the two go together into one block.
-        m_held.reserve(std::max(m_held.capacity(), m_asItCame.size() + size + 2));
-        m_held.append(m_asItCame.constData(), m_asItCame.size());
-        m_asItCame = QByteArray();
-    }
-    m_held.append(data, size);
-}
-
-void TextIntake::dropHeld() {
-    m_held = QByteArray();
-    m_asItCame = QByteArray();
+    // A large first piece is held as it came: copying a mebibyte into fresh memory costs more
+    // than writing it to the file. A piece after it is added to a block of its own.
+    if (piece && size >= kStreamFrom && m_held.isEmpty())
+        m_held = *piece;
+    else
+        m_held.append(data, size);
 }
 
 void TextIntake::noteDifference(const char* data, qsizetype size) {
@@ -102,23 +91,20 @@ void TextIntake::startStreaming() {
         // Of a text that is all there, the line's length is known at its start: the append's
         // note need not be settled (and flushed again) at its end.
         m_appending = m_startAppend(m_exactLength >= 0 ? m_exactLength + 2 : -1);
-        if (!m_asItCame.isEmpty())
-            m_appending->write(m_asItCame.constData(), m_asItCame.size());
-        else
-            m_appending->write(m_held.constData(), m_held.size());
+        m_appending->write(m_held.constData(), m_held.size());
     } catch (const host::HostError& error) {
         m_failure = error;
         m_appending.reset();
     }
     if (m_length > RememberedText::kExactUpTo)
-        dropHeld();
+        m_held = QByteArray();
 }
 
 void TextIntake::keepWhileShort(const char* data, qsizetype size, const QByteArray* piece) {
     if (m_length <= RememberedText::kExactUpTo)
         hold(data, size, piece);
     else
-        dropHeld(); // too long to be remembered whole
+        m_held = QByteArray(); // too long to be remembered whole
 }
 
 bool TextIntake::sameAsRemembered() const {
@@ -139,29 +125,13 @@ void TextIntake::finish() {
         m_appending.reset();
         return;
     }
-    if (!m_asItCame.isEmpty()) {
-        const std::unique_ptr<host::Appending> appending = m_startAppend(m_asItCame.size() + 2);
-        appending->write(m_asItCame.constData(), m_asItCame.size());
-        appending->write("\r\n", 2);
-        appending->finish();
-        return;
-    }
-    // The line is the text itself with CR LF added in the room kept for them, and the text
-    // is what is left when they are cut off again.
-    m_held.append("\r\n", 2);
-    try {
-        const std::unique_ptr<host::Appending> appending = m_startAppend(m_held.size());
-        appending->write(m_held.constData(), m_held.size());
-        appending->finish();
-    } catch (...) {
-        m_held.chop(2);
-        throw;
-    }
-    m_held.chop(2);
+    const std::unique_ptr<host::Appending> appending = m_startAppend(m_held.size() + 2);
+    appending->write(m_held.constData(), m_held.size());
+    appending->write("\r\n", 2);
+    appending->finish();
 }
 
 void TextIntake::rememberIn(RememberedText& remembered) {
-    remembered.remember(m_length, m_hash,
-                        m_asItCame.isEmpty() ? std::move(m_held) : std::move(m_asItCame));
-    dropHeld();
+    remembered.remember(m_length, m_hash, std::move(m_held));
+    m_held = QByteArray();
 }

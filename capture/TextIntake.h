@@ -53,11 +53,10 @@ private:
     void take(const char* data, qsizetype size, const QByteArray* piece);
     void noteDifference(const char* data, qsizetype size);
     void startStreaming();
-    // Keeps the bytes: a large first piece as it came, anything else copied.
+    // Keeps the bytes: a large first piece as it came (shared), anything else copied.
     void hold(const char* data, qsizetype size, const QByteArray* piece);
     // Keeps the bytes of a text going on to the file while it can still be remembered whole.
     void keepWhileShort(const char* data, qsizetype size, const QByteArray* piece);
-    void dropHeld();
 
     const RememberedText& m_remembered;
     StartAppend m_startAppend;
@@ -67,10 +66,7 @@ private:
     qsizetype m_exactLength = -1;
     bool m_differs = false;
     std::size_t m_blocksCompared = 0;
-    // The bytes held: the text's one piece so far, shared as it came, when it is a large one
-    // (copying a mebibyte into fresh memory costs more than writing it to the file);
-    // otherwise a copy.
-    QByteArray m_asItCame;
+    // The bytes held: the text so far, or as much of it as is kept to be remembered.
     QByteArray m_held;
     // Once the text goes to the file as it arrives: the append, or why it failed.
     std::unique_ptr<host::Appending> m_appending;
