@@ -19,8 +19,12 @@
 namespace host {
 namespace {
 
-constexpr char kMagic[8] = {'C', 'P', 'T', 'X', 'A', 'P', 'N', '2'};
-constexpr qsizetype kFixedSize = 8 + 6 * 8 + 4;
+// The record's form; an earlier one, without the system's run, is still read.
+constexpr char kMagic[8] = {'C', 'P', 'T', 'X', 'A', 'P', 'N', '3'};
+constexpr char kMagicBefore[8] = {'C', 'P', 'T', 'X', 'A', 'P', 'N', '2'};
+constexpr qsizetype kBootSize = 16;
+constexpr qsizetype kFixedSize = 8 + 6 * 8 + kBootSize + 4;
+constexpr qsizetype kFixedSizeBefore = 8 + 6 * 8 + 4;
 constexpr qsizetype kHashSize = 8;
 constexpr qsizetype kLargestNote = kFixedSize + PATH_MAX + kHashSize;
 // The pages hashed, as the file's offsets count them: a write cut short by a kill ends at
@@ -60,6 +64,7 @@ QByteArray encode(const Record& r) {
     put(out, r.seed);
     put(out, r.before);
     put(out, r.after);
+    out.append(r.boot.leftJustified(kBootSize, '\0', true));
     put(out, static_cast<std::uint32_t>(r.path.size()));
     out.append(r.path);
     put(out, fnv1a(out.constData(), out.size()));
@@ -78,15 +83,19 @@ struct Read {
 };
 
 std::optional<Read> decode(const QByteArray& in) {
-    if (in.size() < kFixedSize + 1 + kHashSize ||
-        std::memcmp(in.constData(), kMagic, sizeof kMagic) != 0)
+    if (in.size() < kFixedSizeBefore + 1 + kHashSize)
         return std::nullopt;
+    const bool current = std::memcmp(in.constData(), kMagic, sizeof kMagic) == 0;
+    if (!current && std::memcmp(in.constData(), kMagicBefore, sizeof kMagicBefore) != 0)
+        return std::nullopt;
+    const qsizetype fixed = current ? kFixedSize : kFixedSizeBefore;
     const char* p = in.constData() + sizeof kMagic;
-    const std::uint32_t pathSize = take<std::uint32_t>(p + 48);
-    if (pathSize == 0 || pathSize > PATH_MAX ||
-        kFixedSize + qsizetype(pathSize) + kHashSize > in.size())
+    if (in.size() < fixed + 1 + kHashSize)
         return std::nullopt;
-    const qsizetype body = kFixedSize + pathSize;
+    const std::uint32_t pathSize = take<std::uint32_t>(in.constData() + fixed - 4);
+    if (pathSize == 0 || pathSize > PATH_MAX || fixed + qsizetype(pathSize) + kHashSize > in.size())
+        return std::nullopt;
+    const qsizetype body = fixed + pathSize;
     if (take<std::uint64_t>(in.constData() + body) != fnv1a(in.constData(), body))
         return std::nullopt;
     Read r;
@@ -96,9 +105,12 @@ std::optional<Read> decode(const QByteArray& in) {
     r.note.seed = take<std::uint64_t>(p + 24);
     r.note.before = take<std::int64_t>(p + 32);
     r.note.after = take<std::int64_t>(p + 40);
-    if (r.note.before < 0 || r.note.after <= r.note.before)
+    if (current)
+        r.note.boot = in.mid(8 + 48, kBootSize);
+    if (r.note.before < 0 || (r.note.after <= r.note.before &&
+                              !(current && r.note.after == AppendRecord::Note::kNotBegun)))
         return std::nullopt;
-    r.note.path = in.mid(kFixedSize, pathSize);
+    r.note.path = in.mid(fixed, pathSize);
     if (r.note.path.contains('\0'))
         return std::nullopt;
     // Entries of earlier appends, or of one written over, may follow: they do not match.
@@ -191,8 +203,9 @@ void AppendRecord::FreeHash::operator()(XXH3_state_t* state) const {
     XXH3_freeState(state);
 }
 
-AppendRecord::AppendRecord(QByteArray path, DiskSync sync)
-    : m_path(std::move(path)), m_sync(std::move(sync)), m_page(XXH3_createState()) {}
+AppendRecord::AppendRecord(QByteArray path, DiskSync sync, QByteArray boot)
+    : m_path(std::move(path)), m_sync(std::move(sync)), m_page(XXH3_createState()),
+      m_boot(std::move(boot)) {}
 
 bool AppendRecord::open(bool& made) {
     made = false;
@@ -225,32 +238,79 @@ void AppendRecord::close() {
     m_size = 0;
 }
 
-bool AppendRecord::begin(const QByteArray& filePath, const struct stat& file, std::int64_t bytes) {
-    if (bytes == 0 || !m_page)
+bool AppendRecord::arm(const QByteArray& filePath, const struct stat& file) {
+    m_armed = false;
+    if (!m_page || m_noted)
         return false;
-    const std::int64_t after =
-        bytes < 0 ? std::numeric_limits<std::int64_t>::max() : file.st_size + bytes;
     m_note = {std::uint64_t(file.st_dev),
               std::uint64_t(file.st_ino),
               birthOf(filePath.constData()),
               QRandomGenerator::system()->generate64(),
               file.st_size,
-              after,
+              Note::kNotBegun,
+              m_boot,
               filePath};
     bool made = false;
     if (!open(made))
         return false;
+    if (!write(encode(m_note), made)) {
+        drop();
+        return false;
+    }
+    m_armed = true;
+    return true;
+}
+
+bool AppendRecord::begin(const QByteArray& filePath, const struct stat& file, std::int64_t bytes) {
+    const bool ahead = m_armed;
+    m_armed = false;
+    if (bytes == 0 || !m_page)
+        return false;
+    const std::int64_t after =
+        bytes < 0 ? std::numeric_limits<std::int64_t>::max() : file.st_size + bytes;
+    const std::uint64_t birth = birthOf(filePath.constData());
+    bool made = false;
+    if (!open(made))
+        return false;
+    if (ahead && !made && m_note.device == std::uint64_t(file.st_dev) &&
+        m_note.inode == std::uint64_t(file.st_ino) && m_note.birth == birth &&
+        m_note.before == file.st_size && m_note.path == filePath) {
+        // Written over the note ahead, which is on the disk: a kill finds this one in its
+        // place (the system has it), and a power cut one or the other, each of which keeps
+        // the piece from being cut unproven.
+        m_note.after = after;
+        const QByteArray note = encode(m_note);
+        if (!writeAllAt(m_fd, note)) {
+            drop();
+            return false;
+        }
+        m_size = std::max(m_size, note.size());
+        started(note.size());
+        return true;
+    }
+    m_note = {std::uint64_t(file.st_dev),
+              std::uint64_t(file.st_ino),
+              birth,
+              QRandomGenerator::system()->generate64(),
+              file.st_size,
+              after,
+              m_boot,
+              filePath};
     const QByteArray note = encode(m_note);
     if (!write(note, made)) {
         drop();
         return false;
     }
-    m_pagesAt = pagesAt(note.size());
+    started(note.size());
+    return true;
+}
+
+void AppendRecord::started(qsizetype noteSize) {
+    m_pagesAt = pagesAt(noteSize);
     m_reached = m_note.before;
     XXH3_64bits_reset_withSeed(m_page.get(), m_note.seed);
     m_pageBegun = false;
     m_noted = true;
-    return true;
 }
 
 bool AppendRecord::aboutToWrite(const char* data, qsizetype size) {
@@ -326,6 +386,7 @@ void AppendRecord::end() {
         ::unlink(m_path.constData());
     }
     m_noted = false;
+    m_armed = false;
 }
 
 void AppendRecord::letGo() {
@@ -342,6 +403,7 @@ bool AppendRecord::applyLeftover() {
     // The file held open is the one looked at now, and is made afresh for the next note.
     close();
     m_noted = false;
+    m_armed = false;
     m_finding.reset();
     struct stat at {};
     if (::lstat(m_path.constData(), &at) != 0)
@@ -362,8 +424,10 @@ bool AppendRecord::applyLeftover() {
     // then checked again, so that nothing else is ever opened for writing or cut.
     struct stat st {};
     const char* path = r ? r->note.path.constData() : nullptr;
-    if (r && ::stat(path, &st) == 0 && sameFile(st, path, r->note) && st.st_size > r->note.before &&
-        st.st_size < r->note.after) {
+    if (r && r->note.after == Note::kNotBegun)
+        applyAhead(r->note);
+    else if (r && ::stat(path, &st) == 0 && sameFile(st, path, r->note) &&
+             st.st_size > r->note.before && st.st_size < r->note.after) {
         const Finding waiting{.kind = Finding::Kind::WaitingPiece,
                               .path = r->note.path,
                               .offset = r->note.before,
@@ -411,6 +475,23 @@ bool AppendRecord::applyLeftover() {
         }
     }
     return true;
+}
+
+void AppendRecord::applyAhead(const Note& note) {
+    // Written ahead, and left by a kill: the append it was for had not begun, or its own note
+    // would stand here (the system keeps what was written before a kill), so whatever lies
+    // past the noted length is somebody else's. Left by a power cut (another run of the
+    // system, or one that cannot be told), the append may have begun and its note been lost:
+    // what lies past the noted length is left, and told.
+    struct stat st {};
+    const char* path = note.path.constData();
+    if (sameBoot(note.boot, m_boot) || ::stat(path, &st) != 0 || !sameFile(st, path, note) ||
+        st.st_size <= note.before)
+        return;
+    m_finding = Finding{.kind = Finding::Kind::UnprovenPiece,
+                        .path = note.path,
+                        .offset = note.before,
+                        .length = std::int64_t(st.st_size) - note.before};
 }
 
 bool AppendRecord::holdsBack(const struct stat& file) const {

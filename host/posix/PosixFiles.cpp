@@ -160,6 +160,8 @@ class PosixFiles::Append final : public Appending {
 public:
     Append(PosixFiles& files, QByteArray native, std::int64_t expected)
         : m_files(files), m_native(std::move(native)), m_expected(expected) {
+        // The record is this append's alone from here on.
+        m_files.m_ahead.settle();
         // A torn piece an earlier run left is cut off first, when it can be by now (before
         // this append takes the lock of what may be the same file).
         if (m_files.m_record && m_files.m_recordLeft)
@@ -255,6 +257,8 @@ public:
         // whole of it stays should the note outlive it.
         if (m_noted && m_written != m_expected && !m_files.m_record->settle(m_written))
             m_noted = false;
+        struct stat after {};
+        const bool known = ::fstat(m_fd, &after) == 0;
         const int closeErr = ::close(m_fd) == 0 ? 0 : errno;
         m_fd = -1;
         if (closeErr != 0)
@@ -264,6 +268,8 @@ public:
             m_files.m_entryOnDisk.insert(entry);
         if (m_noted)
             m_files.m_record->end();
+        if (known)
+            m_files.noteAhead(m_native, after);
     }
 
 private:
@@ -289,6 +295,8 @@ private:
                 m_files.m_recordLeft = true;
             m_noted = false;
         }
+        if (whole && m_existed)
+            m_files.noteAhead(m_native, m_before);
     }
 
     PosixFiles& m_files;
@@ -307,7 +315,15 @@ std::unique_ptr<Appending> PosixFiles::startAppend(const QString& path, std::int
     return std::make_unique<Append>(*this, nativePath(path), expected);
 }
 
+void PosixFiles::noteAhead(const QByteArray& native, const struct stat& file) {
+    if (!m_record || m_recordLeft)
+        return;
+    AppendRecord* record = &*m_record;
+    m_ahead.post([record, native, file] { record->arm(native, file); });
+}
+
 void PosixFiles::guardAppends(const QString& folder) {
+    m_ahead.settle();
     // The record lives beside the settings: found at the start whichever file was being
     // appended to, and in a folder of the program's own.
     m_record.emplace(pathToBytes(folder) + '/' + AppendRecord::fileName, m_sync);
@@ -330,6 +346,7 @@ void PosixFiles::clearLeftoverOf(const QString& path) {
 }
 
 void PosixFiles::letGo() {
+    m_ahead.settle();
     if (m_record)
         m_record->letGo();
 }

@@ -3,10 +3,12 @@
 #include "host/Files.h"
 #include "host/posix/AppendRecord.h"
 #include "host/posix/DiskSync.h"
+#include "host/posix/NoteAhead.h"
 
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <sys/stat.h>
 #include <tuple>
 
 namespace host {
@@ -33,6 +35,9 @@ public:
 private:
     class Append;
 
+    // Once an append to `file` (as fstat saw it at its end) has ended: the next one's note is
+    // written ahead, aside.
+    void noteAhead(const QByteArray& native, const struct stat& file);
     // Takes back what a failed append left in the file; true once that is on the disk.
     bool takeBack(int fd, const QByteArray& native, bool created, std::int64_t length);
 
@@ -44,6 +49,8 @@ private:
     // The files whose entry in their folder this run has put on the disk (by path, device and
     // inode): an append to one of them needs no flush of the folder.
     std::set<std::tuple<QByteArray, std::uint64_t, std::uint64_t>> m_entryOnDisk;
+    // Last, so that it has stopped before the record goes.
+    NoteAhead m_ahead;
 };
 
 } // namespace host

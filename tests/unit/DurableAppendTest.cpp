@@ -2,13 +2,16 @@
 // where a test needs them to fail.
 #include "host/HostError.h"
 #include "host/posix/AppendRecord.h"
+#include "host/posix/BootId.h"
 #include "host/posix/DiskSync.h"
 #include "host/posix/PosixFiles.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WholeAppend.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -182,11 +185,40 @@ void appendRaw(const QString& path, const QByteArray& bytes) {
 }
 
 // Whether the record file holds the note of an append (not struck out).
-bool holdsANote(const QString& record) {
-    return TempDir::exists(record) && TempDir::readAll(record).startsWith("CPTXAPN2");
+// What the record at `path` holds: the note of an append under way, one written ahead of
+// the next append (and the length it was written for), or neither.
+struct RecordState {
+    bool underWay = false;
+    std::optional<std::int64_t> aheadAt;
+};
+RecordState stateOf(const QString& record) {
+    const QByteArray bytes = TempDir::exists(record) ? TempDir::readAll(record) : QByteArray();
+    if (!bytes.startsWith("CPTXAPN3") || bytes.size() < 56)
+        return {};
+    const auto at = [&](int offset) {
+        return qFromLittleEndian<std::int64_t>(bytes.constData() + offset);
+    };
+    if (at(48) != host::AppendRecord::Note::kNotBegun)
+        return {true, std::nullopt};
+    return {false, at(40)};
 }
 
-TEST(DurableAppendRecord, IsThereWhileTheAppendRunsOnlyForTheUserAndStruckOutOnceItIsOnTheDisk) {
+bool holdsANote(const QString& record) {
+    return stateOf(record).underWay;
+}
+
+// Waits until the record holds the note written ahead of an append at `length` (it is
+// written aside, once an append has ended).
+bool comesToHoldANoteAhead(const QString& record, std::int64_t length) {
+    for (QDeadlineTimer deadline(20000); !deadline.hasExpired();) {
+        if (stateOf(record).aheadAt == length)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+TEST(DurableAppendRecord, IsThereWhileTheAppendRunsOnlyForTheUserAndWrittenAheadOfTheNext) {
     TempDir dir;
     const QString file = dir.file(QStringLiteral("screen.TXT"));
     TempDir::write(file, "old\r\n");
@@ -203,6 +235,7 @@ TEST(DurableAppendRecord, IsThereWhileTheAppendRunsOnlyForTheUserAndStruckOutOnc
                 << "no record while the capture is flushed";
             EXPECT_TRUE(S_ISREG(record.st_mode));
             EXPECT_EQ(record.st_mode & 07777, 0600u) << std::oct << (record.st_mode & 07777);
+            EXPECT_TRUE(holdsANote(recordIn(dir)));
         }
         return ::fdatasync(fd);
     };
@@ -211,16 +244,75 @@ TEST(DurableAppendRecord, IsThereWhileTheAppendRunsOnlyForTheUserAndStruckOutOnc
     appendWhole(files, file, "new\r\n");
     EXPECT_TRUE(seen);
     EXPECT_EQ(TempDir::readAll(file), QByteArray("old\r\nnew\r\n"));
-    EXPECT_FALSE(holdsANote(recordIn(dir)));
+    EXPECT_TRUE(comesToHoldANoteAhead(recordIn(dir), 10));
 
     // The same record serves the next append, and goes when the files are let go.
     seen = false;
     appendWhole(files, file, "more\r\n");
     EXPECT_TRUE(seen);
-    EXPECT_FALSE(holdsANote(recordIn(dir)));
+    EXPECT_TRUE(comesToHoldANoteAhead(recordIn(dir), 16));
     files.letGo();
     EXPECT_FALSE(TempDir::exists(recordIn(dir)));
     EXPECT_EQ(TempDir::readAll(file), QByteArray("old\r\nnew\r\nmore\r\n"));
+}
+
+// The note written ahead of an append spares it the flush of the record before its first
+// byte, where the append goes to the file it was written for, at the length it was written
+// for; any other append puts its own note on the disk first.
+TEST(DurableAppendRecord, AnAppendAsTheNoteAheadSaysPutsNothingOnTheDiskBeforeItsFirstByte) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& file, const QString& other)> meantime;
+        bool toOther;
+        int recordFlushes; // before the capture's own flush
+    };
+    const Case cases[] = {
+        {"the same file, as it was", [](const QString&, const QString&) {}, false, 0},
+        {"the same file, grown since",
+         [](const QString& file, const QString&) { appendRaw(file, "grown\r\n"); }, false, 1},
+        {"another file", [](const QString&, const QString&) {}, true, 1},
+        {"the same name, another file of the same length",
+         [](const QString& file, const QString& other) {
+             TempDir::write(other, TempDir::readAll(file));
+             ASSERT_EQ(::rename(native(other).constData(), native(file).constData()), 0);
+         },
+         false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString file = dir.file(QStringLiteral("screen.TXT"));
+        const QString other = dir.file(QStringLiteral("other.TXT"));
+        TempDir::write(file, "old\r\n");
+        TempDir::write(other, "other\r\n");
+        const QString to = c.toOther ? other : file;
+        // Counted on the thread the appends run on: the notes ahead are flushed aside.
+        const std::thread::id appending = std::this_thread::get_id();
+        int recordFlushes = 0;
+        std::optional<int> beforeCapture;
+        host::DiskSync sync;
+        sync.fileData = [&](int fd) {
+            struct stat st {};
+            ::fstat(fd, &st);
+            if (std::this_thread::get_id() == appending) {
+                if (st.st_ino == statOf(recordIn(dir)).st_ino)
+                    ++recordFlushes;
+                else if (st.st_ino == statOf(to).st_ino && !beforeCapture)
+                    beforeCapture = recordFlushes;
+            }
+            return ::fdatasync(fd);
+        };
+        host::PosixFiles files(sync);
+        files.guardAppends(dir.path());
+        appendWhole(files, file, "first\r\n");
+        ASSERT_TRUE(comesToHoldANoteAhead(recordIn(dir), 12));
+        c.meantime(file, other);
+        beforeCapture.reset();
+        recordFlushes = 0;
+        appendWhole(files, to, "next\r\n");
+        EXPECT_EQ(beforeCapture, c.recordFlushes);
+        EXPECT_TRUE(TempDir::readAll(to).endsWith("\r\nnext\r\n"));
+    }
 }
 
 // The record held open is not written through once somebody has put something else at its
@@ -270,6 +362,16 @@ struct Leftover {
         ASSERT_TRUE(note->begin(native(to), statOf(to), length));
     }
     void noteAppend() { noteAppend(file, record, capture.size()); }
+    // The note of the next append written ahead, once the last one ended, in the system's run
+    // `boot` (this one unless told).
+    void noteAhead(const QByteArray& boot = host::thisBoot()) {
+        note = std::make_unique<host::AppendRecord>(native(record), host::DiskSync{}, boot);
+        ASSERT_TRUE(note->arm(native(file), statOf(file)));
+    }
+    // The append of `capture` begun on the record that holds the note ahead.
+    void beginAfterNoteAhead() {
+        ASSERT_TRUE(note->begin(native(file), statOf(file), capture.size()));
+    }
     // Bytes of the append noted written to the file, as an append writes them.
     void write(const QByteArray& bytes) {
         ASSERT_TRUE(note->aboutToWrite(bytes.constData(), bytes.size()));
@@ -284,8 +386,15 @@ struct Leftover {
             ASSERT_TRUE(note->settle(written.size()));
         }
     }
-    // The program killed: the record stays as it is on the disk.
-    void kill() { note.reset(); }
+    // The program killed: the record stays as it is on the disk (where letting it go at the
+    // end would remove a note ahead).
+    void kill() {
+        const bool there = TempDir::exists(record);
+        const QByteArray kept = there ? TempDir::readAll(record) : QByteArray();
+        note.reset();
+        if (there && !TempDir::exists(record))
+            replaceRecord(kept);
+    }
     QByteArray torn() const { return capture.left(capture.size() / 2); }
     void replaceRecord(const QByteArray& content) {
         QFile::remove(record);
@@ -393,6 +502,67 @@ const LeftoverCase kLeftoverCases[] = {
      },
      [](const Leftover&) {
          return std::nullopt;
+     }},
+    // A note written ahead of the next append: the append had not begun at a kill, or its own
+    // note would be there; after a power cut (another run of the system) it may have.
+    {"a note ahead of an append that had not begun leaves the file", "old\r\n",
+     [](Leftover& l) { l.noteAhead(); },
+     [](const Leftover&) {
+         return QByteArray("old\r\n");
+     }},
+    {"a note ahead leaves another program's line after it, untold", "old\r\n",
+     [](Leftover& l) {
+         l.noteAhead();
+         appendRaw(l.file, "another program's line\r\n");
+     },
+     [](const Leftover&) {
+         return QByteArray("old\r\nanother program's line\r\n");
+     }},
+    {"a note ahead of another run of the system leaves what follows it, told", "old\r\n",
+     [](Leftover& l) {
+         l.noteAhead(QByteArray(16, '\x01'));
+         appendRaw(l.file, l.torn());
+     },
+     [](const Leftover& l) { return "old\r\n" + l.torn(); }, Told::UnprovenPiece},
+    {"a note ahead of a run of the system that cannot be told, likewise", "old\r\n",
+     [](Leftover& l) {
+         l.noteAhead(QByteArray(16, '\0'));
+         appendRaw(l.file, l.torn());
+     },
+     [](const Leftover& l) { return "old\r\n" + l.torn(); }, Told::UnprovenPiece},
+    {"a note ahead of another run of the system with nothing after it", "old\r\n",
+     [](Leftover& l) { l.noteAhead(QByteArray(16, '\x01')); },
+     [](const Leftover&) {
+         return QByteArray("old\r\n");
+     }},
+    {"a torn piece of an append begun on the note ahead is cut off", "old\r\n",
+     [](Leftover& l) {
+         l.noteAhead();
+         l.beginAfterNoteAhead();
+         l.write(l.torn());
+     },
+     [](const Leftover&) {
+         return QByteArray("old\r\n");
+     }},
+    {"a torn piece of an append begun on a file grown past the note ahead: the piece goes",
+     "old\r\n",
+     [](Leftover& l) {
+         l.noteAhead();
+         appendRaw(l.file, "grown\r\n");
+         l.beginAfterNoteAhead();
+         l.write(l.torn());
+     },
+     [](const Leftover&) {
+         return QByteArray("old\r\ngrown\r\n");
+     }},
+    {"the whole capture of an append begun on the note ahead stays", "old\r\n",
+     [](Leftover& l) {
+         l.noteAhead();
+         l.beginAfterNoteAhead();
+         l.write(l.capture);
+     },
+     [](const Leftover& l) {
+         return "old\r\n" + l.capture;
      }},
     // A write that a kill cuts short ends at a page boundary of the file ("old\r\n" is 5
     // bytes): what reached the file is the append's own. Where the file ends elsewhere in a
