@@ -90,6 +90,7 @@ bool startfrm::startfrm_Load() {
     repaint();
     m_settings.loadSettingsAtStartup();
     m_host.files.guardAppends(m_settings.paths().settingsFolder);
+    m_host.files.expectAppendsTo(m_settings.textCaptureFile);
     // What guarding the appends could not settle at the start: where, said once.
     if (const std::optional<host::AppendGuardFinding> found = m_host.files.appendGuardFinding())
         Text3->setPlainText(appendGuardText(*found));

@@ -85,6 +85,9 @@ public:
     // that an earlier run left torn is taken back now. Never raises: where no note can be
     // kept, appends go on unguarded.
     virtual void guardAppends(const QString& folder) = 0;
+    // The appends are to go to `path` from now on: what guarding them needs is made ready for
+    // it aside, so that the first of them waits for nothing of that. Never raises.
+    virtual void expectAppendsTo(const QString& path) { (void)path; }
     // What guarding the appends found at the start and could not settle, if anything.
     virtual std::optional<AppendGuardFinding> appendGuardFinding() const = 0;
     // Removes what a replace of the file killed half-way left beside it, where this program

@@ -261,6 +261,12 @@ bool AppendRecord::arm(const QByteArray& filePath, const struct stat& file) {
     return true;
 }
 
+void AppendRecord::prepare() {
+    bool made = false;
+    if (!m_noted && open(made) && made && m_sync.flushFolderOf(m_path) != 0)
+        drop();
+}
+
 bool AppendRecord::begin(const QByteArray& filePath, const struct stat& file, std::int64_t bytes) {
     const bool ahead = m_armed;
     m_armed = false;

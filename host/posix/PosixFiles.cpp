@@ -322,6 +322,25 @@ void PosixFiles::noteAhead(const QByteArray& native, const struct stat& file) {
     m_ahead.post([record, native, file] { record->arm(native, file); });
 }
 
+void PosixFiles::expectAppendsTo(const QString& path) {
+    if (!m_record || m_recordLeft)
+        return;
+    QByteArray native;
+    try {
+        native = nativePath(path);
+    } catch (const HostError&) {
+        return; // a name no file can have: its append fails as it is
+    }
+    AppendRecord* record = &*m_record;
+    m_ahead.post([record, native] {
+        struct stat st {};
+        if (::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            record->arm(native, st);
+        else
+            record->prepare();
+    });
+}
+
 void PosixFiles::guardAppends(const QString& folder) {
     m_ahead.settle();
     // The record lives beside the settings: found at the start whichever file was being

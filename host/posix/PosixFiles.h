@@ -25,6 +25,9 @@ public:
     std::unique_ptr<Appending> startAppend(const QString& path,
                                            std::int64_t expected = -1) override;
     void guardAppends(const QString& folder) override;
+    // The note of the first append to `path` written ahead; where it is no file yet, the
+    // record made.
+    void expectAppendsTo(const QString& path) override;
     std::optional<AppendGuardFinding> appendGuardFinding() const override;
     void clearLeftoverOf(const QString& path) override;
     void remove(const QString& path) override;

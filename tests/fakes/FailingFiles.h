@@ -36,6 +36,7 @@ public:
                                            std::int64_t expected = -1) override;
     void guardAppends(const QString& folder) override;
     void clearLeftoverOf(const QString& path) override { m_real.clearLeftoverOf(path); }
+    void expectAppendsTo(const QString& path) override { m_real.expectAppendsTo(path); }
     std::optional<AppendGuardFinding> appendGuardFinding() const override {
         return m_real.appendGuardFinding();
     }

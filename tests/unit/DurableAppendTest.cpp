@@ -315,6 +315,64 @@ TEST(DurableAppendRecord, AnAppendAsTheNoteAheadSaysPutsNothingOnTheDiskBeforeIt
     }
 }
 
+// The text file named at the start has the first append's note written ahead of it, or,
+// where there is no such file yet, the record made: the first capture of a run waits for no
+// more than any other.
+TEST(DurableAppendRecord, TheFirstAppendToTheFileExpectedAtTheStartWaitsForNoMoreThanAnyOther) {
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> before; // the file at the start; none: no file
+        int recordFlushes;                // before the capture's own flush
+    };
+    const Case cases[] = {
+        {"a file there", QByteArray("old\r\n"), 0},
+        {"no file yet: its note, and no folder flushed for the record", std::nullopt, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString file = dir.file(QStringLiteral("screen.TXT"));
+        if (c.before)
+            TempDir::write(file, *c.before);
+        // Counted on the thread the appends run on, up to the capture's own flush.
+        const std::thread::id appending = std::this_thread::get_id();
+        bool captureFlushed = false;
+        int recordFlushes = 0;
+        int folderFlushes = 0;
+        host::DiskSync sync;
+        sync.fileData = [&](int fd) {
+            struct stat st {};
+            ::fstat(fd, &st);
+            if (std::this_thread::get_id() == appending && !captureFlushed) {
+                if (st.st_ino == statOf(recordIn(dir)).st_ino)
+                    ++recordFlushes;
+                else
+                    captureFlushed = true;
+            }
+            return ::fdatasync(fd);
+        };
+        sync.folder = [&](int fd) {
+            if (std::this_thread::get_id() == appending && !captureFlushed)
+                ++folderFlushes;
+            return ::fsync(fd);
+        };
+        host::PosixFiles files(sync);
+        files.guardAppends(dir.path());
+        files.expectAppendsTo(file);
+        if (c.before) {
+            ASSERT_TRUE(comesToHoldANoteAhead(recordIn(dir), c.before->size()));
+        } else {
+            for (QDeadlineTimer made(20000); !TempDir::exists(recordIn(dir)) && !made.hasExpired();)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        appendWhole(files, file, "first\r\n");
+        EXPECT_TRUE(captureFlushed);
+        EXPECT_EQ(recordFlushes, c.recordFlushes);
+        EXPECT_EQ(folderFlushes, 0);
+        EXPECT_EQ(TempDir::readAll(file), c.before.value_or(QByteArray()) + "first\r\n");
+    }
+}
+
 // The record held open is not written through once somebody has put something else at its
 // place: a new one is made, and what was put there is not touched.
 TEST(DurableAppendRecord, ARecordReplacedMeanwhileIsMadeAfresh) {
