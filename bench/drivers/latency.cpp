@@ -31,6 +31,12 @@
 
 namespace {
 
+// A folder where the program keeps the note of an append under way, made before it starts:
+// it cannot make the note, and appends unguarded.
+bool unguard(const QString& folder) {
+    return QDir(folder).mkdir(QStringLiteral(".captorix-append"));
+}
+
 struct Series {
     std::vector<double> ms;
     int lost = 0;
@@ -122,9 +128,10 @@ int main(int argc, char** argv) {
         for (int turn = 0; turn < 3 && ran; ++turn) {
             const int side = (block + turn) % 3;
             if (side != 1) {
-                auto run = ProgramRun::inOwnFolder(args.captorix());
-                ran = run && run->started() &&
-                      (side == 0 || QDir(run->folder()).mkdir(QStringLiteral(".captorix-append")));
+                auto run = ProgramRun::inOwnFolder(args.captorix(), {}, [&](const QString& folder) {
+                    return side == 0 || unguard(folder);
+                });
+                ran = run && run->started();
                 if (ran) {
                     QThread::msleep(1000);
                     copyTexts(*watch, run->file(QStringLiteral("screen.TXT")), first, n,

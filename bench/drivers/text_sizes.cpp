@@ -286,16 +286,14 @@ int main(int argc, char** argv) {
                 QString file;
                 if (side == Side::Program || side == Side::Unguarded) {
                     Figures& into = side == Side::Program ? program : unguarded;
-                    run = ProgramRun::inOwnFolder(args.captorix());
+                    // Unguarded: a folder, made before the start, where the program keeps
+                    // the note of an append under way: it cannot make the note.
+                    run = ProgramRun::inOwnFolder(args.captorix(), {}, [&](const QString& folder) {
+                        return side != Side::Unguarded ||
+                               QDir(folder).mkdir(QStringLiteral(".captorix-append"));
+                    });
                     if (!run || !run->started()) {
                         into.failures.push_back(QStringLiteral("the program did not start"));
-                        continue;
-                    }
-                    // A folder where the program keeps the note of an append under way: it
-                    // cannot make the note, and appends unguarded.
-                    if (side == Side::Unguarded &&
-                        !QDir(run->folder()).mkdir(QStringLiteral(".captorix-append"))) {
-                        into.failures.push_back(QStringLiteral("cannot unguard the appends"));
                         continue;
                     }
                     QThread::msleep(500); // past the start-up

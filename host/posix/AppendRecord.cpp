@@ -263,7 +263,12 @@ bool AppendRecord::arm(const QByteArray& filePath, const struct stat& file) {
 
 void AppendRecord::prepare() {
     bool made = false;
-    if (!m_noted && open(made) && made && m_sync.flushFolderOf(m_path) != 0)
+    if (m_noted || !open(made) || !made)
+        return;
+    // Room for any note, struck out, on the disk: the first note is written over blocks the
+    // file has, and its flush waits for no journal commit.
+    const QByteArray room(pagesAt(kLargestNote), '\0');
+    if (!write(room, true))
         drop();
 }
 

@@ -111,8 +111,8 @@ public:
     // then needs no flush before its first byte. false when it could not be put on the disk:
     // nothing is left of it then.
     bool arm(const QByteArray& filePath, const struct stat& file);
-    // Makes the record file, empty, and puts it in its folder on the disk, so that the first
-    // note need not wait for that.
+    // Makes the record file, struck out, and puts it and its folder on the disk, so that the
+    // first note need not wait for that.
     void prepare();
     // Notes that `bytes` bytes (-1: a number not known yet) are about to be appended to
     // `file` (as fstat sees it now), open at `filePath`: over the note written ahead for it

@@ -72,10 +72,12 @@ ProgramRun::ProgramRun(std::unique_ptr<QTemporaryDir> own, const QString& progra
           Launch{.workingFolder = m_folder, .output = Launch::Output::Logged});
 }
 
-std::unique_ptr<ProgramRun> ProgramRun::inOwnFolder(const QString& executable,
-                                                    const QProcessEnvironment& extra) {
+std::unique_ptr<ProgramRun>
+ProgramRun::inOwnFolder(const QString& executable, const QProcessEnvironment& extra,
+                        const std::function<bool(const QString& folder)>& beforeStart) {
     auto own = ownFolder();
-    if (!own || !QFile::copy(executable, own->filePath(QStringLiteral("captorix"))))
+    if (!own || !QFile::copy(executable, own->filePath(QStringLiteral("captorix"))) ||
+        (beforeStart && !beforeStart(own->path())))
         return nullptr;
     std::unique_ptr<ProgramRun> run(new ProgramRun(std::move(own), {}, {}, extra));
     return run->running() ? std::move(run) : nullptr;

@@ -13,6 +13,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -44,9 +45,11 @@ public:
     // The captorix executable `executable` in a temporary folder of its own, which goes with the
     // object, with a runtime folder of its own inside it; its output in the folder's logs.
     // `extra` joins the environment: "{folder}" in a value stands for the folder, a variable
-    // set to "" is removed. nullptr when it does not start.
-    static std::unique_ptr<ProgramRun> inOwnFolder(const QString& executable,
-                                                   const QProcessEnvironment& extra = {});
+    // set to "" is removed. `beforeStart`, when given, is run on the folder before the program
+    // starts there (false: it is not started). nullptr when it does not start.
+    static std::unique_ptr<ProgramRun>
+    inOwnFolder(const QString& executable, const QProcessEnvironment& extra = {},
+                const std::function<bool(const QString& folder)>& beforeStart = {});
     // Any other program (a peer, a reference), started as it is with `args` in the same way.
     static std::unique_ptr<ProgramRun> other(const QString& program, const QStringList& args,
                                              const QProcessEnvironment& extra = {});
