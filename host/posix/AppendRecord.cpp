@@ -238,38 +238,32 @@ void AppendRecord::close() {
     m_size = 0;
 }
 
-bool AppendRecord::arm(const QByteArray& filePath, const struct stat& file) {
+bool AppendRecord::arm(const QByteArray& filePath, const struct stat* file) {
     m_armed = false;
     if (!m_page || m_noted)
         return false;
-    m_note = {std::uint64_t(file.st_dev),
-              std::uint64_t(file.st_ino),
-              birthOf(filePath.constData()),
+    m_note = {file ? std::uint64_t(file->st_dev) : 0,
+              file ? std::uint64_t(file->st_ino) : 0,
+              file ? birthOf(filePath.constData()) : 0,
               QRandomGenerator::system()->generate64(),
-              file.st_size,
+              file ? std::int64_t(file->st_size) : 0,
               Note::kNotBegun,
               m_boot,
               filePath};
     bool made = false;
     if (!open(made))
         return false;
-    if (!write(encode(m_note), made)) {
+    QByteArray content = encode(m_note);
+    // A record made afresh gets room for any note, struck out: a note written over it later
+    // waits for no journal commit.
+    if (made)
+        content.append(QByteArray(pagesAt(kLargestNote) - content.size(), '\0'));
+    if (!write(content, made)) {
         drop();
         return false;
     }
     m_armed = true;
     return true;
-}
-
-void AppendRecord::prepare() {
-    bool made = false;
-    if (m_noted || !open(made) || !made)
-        return;
-    // Room for any note, struck out, on the disk: the first note is written over blocks the
-    // file has, and its flush waits for no journal commit.
-    const QByteArray room(pagesAt(kLargestNote), '\0');
-    if (!write(room, true))
-        drop();
 }
 
 bool AppendRecord::begin(const QByteArray& filePath, const struct stat& file, std::int64_t bytes) {
@@ -283,12 +277,19 @@ bool AppendRecord::begin(const QByteArray& filePath, const struct stat& file, st
     bool made = false;
     if (!open(made))
         return false;
-    if (ahead && !made && m_note.device == std::uint64_t(file.st_dev) &&
-        m_note.inode == std::uint64_t(file.st_ino) && m_note.birth == birth &&
-        m_note.before == file.st_size && m_note.path == filePath) {
+    // The note ahead of a file that was not there yet serves the append that makes it.
+    const bool aheadOfThis = m_note.inode == 0
+                                 ? m_note.before == 0 && file.st_size == 0
+                                 : m_note.device == std::uint64_t(file.st_dev) &&
+                                       m_note.inode == std::uint64_t(file.st_ino) &&
+                                       m_note.birth == birth && m_note.before == file.st_size;
+    if (ahead && !made && aheadOfThis && m_note.path == filePath) {
         // Written over the note ahead, which is on the disk: a kill finds this one in its
         // place (the system has it), and a power cut one or the other, each of which keeps
         // the piece from being cut unproven.
+        m_note.device = std::uint64_t(file.st_dev);
+        m_note.inode = std::uint64_t(file.st_ino);
+        m_note.birth = birth;
         m_note.after = after;
         const QByteArray note = encode(m_note);
         if (!writeAllAt(m_fd, note)) {
@@ -494,10 +495,12 @@ void AppendRecord::applyAhead(const Note& note) {
     // past the noted length is somebody else's. Left by a power cut (another run of the
     // system, or one that cannot be told), the append may have begun and its note been lost:
     // what lies past the noted length is left, and told.
+    // A note ahead of a file that was not there yet names no file: whatever is there now may
+    // have been made by the append.
     struct stat st {};
     const char* path = note.path.constData();
-    if (sameBoot(note.boot, m_boot) || ::stat(path, &st) != 0 || !sameFile(st, path, note) ||
-        st.st_size <= note.before)
+    if (sameBoot(note.boot, m_boot) || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode) ||
+        (note.inode != 0 && !sameFile(st, path, note)) || st.st_size <= note.before)
         return;
     m_finding = Finding{.kind = Finding::Kind::UnprovenPiece,
                         .path = note.path,

@@ -106,14 +106,11 @@ public:
     AppendRecord& operator=(const AppendRecord&) = delete;
 
     const QByteArray& path() const { return m_path; }
-    // Notes ahead that the next append goes to `file` (as stat sees it now), at `filePath`,
-    // and puts that on the disk: an append that begins on the same file at the same length
-    // then needs no flush before its first byte. false when it could not be put on the disk:
-    // nothing is left of it then.
-    bool arm(const QByteArray& filePath, const struct stat& file);
-    // Makes the record file, struck out, and puts it and its folder on the disk, so that the
-    // first note need not wait for that.
-    void prepare();
+    // Notes ahead that the next append goes to `file` (as stat sees it now; nullptr: there is
+    // no file there yet), at `filePath`, and puts that on the disk: an append that begins on
+    // the same file at the same length (or makes it) then needs no flush before its first
+    // byte. false when it could not be put on the disk: nothing is left of it then.
+    bool arm(const QByteArray& filePath, const struct stat* file);
     // Notes that `bytes` bytes (-1: a number not known yet) are about to be appended to
     // `file` (as fstat sees it now), open at `filePath`: over the note written ahead for it
     // when there is one (the same file, at the same length), otherwise afresh, and put on the

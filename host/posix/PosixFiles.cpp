@@ -319,7 +319,7 @@ void PosixFiles::noteAhead(const QByteArray& native, const struct stat& file) {
     if (!m_record || m_recordLeft)
         return;
     AppendRecord* record = &*m_record;
-    m_ahead.post([record, native, file] { record->arm(native, file); });
+    m_ahead.post([record, native, file] { record->arm(native, &file); });
 }
 
 void PosixFiles::expectAppendsTo(const QString& path) {
@@ -334,10 +334,10 @@ void PosixFiles::expectAppendsTo(const QString& path) {
     AppendRecord* record = &*m_record;
     m_ahead.post([record, native] {
         struct stat st {};
-        if (::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
-            record->arm(native, st);
-        else
-            record->prepare();
+        if (::stat(native.constData(), &st) != 0)
+            record->arm(native, nullptr);
+        else if (S_ISREG(st.st_mode))
+            record->arm(native, &st);
     });
 }
 

@@ -25,8 +25,7 @@ public:
     std::unique_ptr<Appending> startAppend(const QString& path,
                                            std::int64_t expected = -1) override;
     void guardAppends(const QString& folder) override;
-    // The note of the first append to `path` written ahead; where it is no file yet, the
-    // record made.
+    // The note of the first append to `path` written ahead, also where there is no file yet.
     void expectAppendsTo(const QString& path) override;
     std::optional<AppendGuardFinding> appendGuardFinding() const override;
     void clearLeftoverOf(const QString& path) override;

@@ -315,9 +315,8 @@ TEST(DurableAppendRecord, AnAppendAsTheNoteAheadSaysPutsNothingOnTheDiskBeforeIt
     }
 }
 
-// The text file named at the start has the first append's note written ahead of it, or,
-// where there is no such file yet, the record made: the first capture of a run waits for no
-// more than any other.
+// The text file named at the start has the first append's note written ahead of it, also
+// where there is no such file yet: the first capture of a run waits for no more than any other.
 TEST(DurableAppendRecord, TheFirstAppendToTheFileExpectedAtTheStartWaitsForNoMoreThanAnyOther) {
     struct Case {
         const char* name;
@@ -326,7 +325,7 @@ TEST(DurableAppendRecord, TheFirstAppendToTheFileExpectedAtTheStartWaitsForNoMor
     };
     const Case cases[] = {
         {"a file there", QByteArray("old\r\n"), 0},
-        {"no file yet: its note, and no folder flushed for the record", std::nullopt, 1},
+        {"no file yet", std::nullopt, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -359,12 +358,7 @@ TEST(DurableAppendRecord, TheFirstAppendToTheFileExpectedAtTheStartWaitsForNoMor
         host::PosixFiles files(sync);
         files.guardAppends(dir.path());
         files.expectAppendsTo(file);
-        if (c.before) {
-            ASSERT_TRUE(comesToHoldANoteAhead(recordIn(dir), c.before->size()));
-        } else {
-            for (QDeadlineTimer made(20000); !TempDir::exists(recordIn(dir)) && !made.hasExpired();)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        ASSERT_TRUE(comesToHoldANoteAhead(recordIn(dir), c.before.value_or(QByteArray()).size()));
         appendWhole(files, file, "first\r\n");
         EXPECT_TRUE(captureFlushed);
         EXPECT_EQ(recordFlushes, c.recordFlushes);
@@ -420,11 +414,13 @@ struct Leftover {
         ASSERT_TRUE(note->begin(native(to), statOf(to), length));
     }
     void noteAppend() { noteAppend(file, record, capture.size()); }
-    // The note of the next append written ahead, once the last one ended, in the system's run
-    // `boot` (this one unless told).
+    // The note of the next append written ahead, once the last one ended (or at the start,
+    // where there may be no file yet), in the system's run `boot` (this one unless told).
     void noteAhead(const QByteArray& boot = host::thisBoot()) {
         note = std::make_unique<host::AppendRecord>(native(record), host::DiskSync{}, boot);
-        ASSERT_TRUE(note->arm(native(file), statOf(file)));
+        const std::optional<struct stat> there =
+            TempDir::exists(file) ? std::optional(statOf(file)) : std::nullopt;
+        ASSERT_TRUE(note->arm(native(file), there ? &*there : nullptr));
     }
     // The append of `capture` begun on the record that holds the note ahead.
     void beginAfterNoteAhead() {
@@ -465,7 +461,7 @@ using Told = host::AppendGuardFinding::Kind;
 
 struct LeftoverCase {
     const char* name;
-    QByteArray before;                       // the file before the append
+    std::optional<QByteArray> before;        // the file before the append; none: no file
     std::function<void(Leftover&)> meantime; // the record made, the kill, what came after
     std::function<std::optional<QByteArray>(const Leftover&)> expected; // none: no file
     std::optional<Told> told = std::nullopt; // what the start tells; NotARecord stays
@@ -592,6 +588,33 @@ const LeftoverCase kLeftoverCases[] = {
      [](Leftover& l) { l.noteAhead(QByteArray(16, '\x01')); },
      [](const Leftover&) {
          return QByteArray("old\r\n");
+     }},
+    {"a note ahead of a file not there yet leaves one another program made since, untold",
+     std::nullopt,
+     [](Leftover& l) {
+         l.noteAhead();
+         TempDir::write(l.file, "another program's file\r\n");
+     },
+     [](const Leftover&) {
+         return QByteArray("another program's file\r\n");
+     }},
+    {"a note ahead of a file not there yet, of another run of the system: a file there is told",
+     std::nullopt,
+     [](Leftover& l) {
+         l.noteAhead(QByteArray(16, '\x01'));
+         TempDir::write(l.file, l.torn());
+     },
+     [](const Leftover& l) { return l.torn(); }, Told::UnprovenPiece},
+    {"a torn piece of the append that made the file, begun on the note ahead, is cut off",
+     std::nullopt,
+     [](Leftover& l) {
+         l.noteAhead();
+         TempDir::write(l.file, {});
+         l.beginAfterNoteAhead();
+         l.write(l.torn());
+     },
+     [](const Leftover&) {
+         return QByteArray();
      }},
     {"a torn piece of an append begun on the note ahead is cut off", "old\r\n",
      [](Leftover& l) {
@@ -766,7 +789,8 @@ TEST(DurableAppendRecord, ALeftoverRecordIsAppliedAtTheStartOnlyToTheFileItNames
     for (const LeftoverCase& c : kLeftoverCases) {
         SCOPED_TRACE(c.name);
         Leftover l;
-        TempDir::write(l.file, c.before);
+        if (c.before)
+            TempDir::write(l.file, *c.before);
         c.meantime(l);
         if (testing::Test::HasFatalFailure())
             return;
