@@ -86,7 +86,7 @@ public:
     // kept, appends go on unguarded.
     virtual void guardAppends(const QString& folder) = 0;
     // The appends are to go to `path` from now on: what guarding them needs is made ready for
-    // it aside, so that the first of them waits for nothing of that. Never raises.
+    // it now, so that the first of them waits for nothing of that. Never raises.
     virtual void expectAppendsTo(const QString& path) { (void)path; }
     // What guarding the appends found at the start and could not settle, if anything.
     virtual std::optional<AppendGuardFinding> appendGuardFinding() const = 0;

@@ -331,14 +331,13 @@ void PosixFiles::expectAppendsTo(const QString& path) {
     } catch (const HostError&) {
         return; // a name no file can have: its append fails as it is
     }
-    AppendRecord* record = &*m_record;
-    m_ahead.post([record, native] {
-        struct stat st {};
-        if (::stat(native.constData(), &st) != 0)
-            record->arm(native, nullptr);
-        else if (S_ISREG(st.st_mode))
-            record->arm(native, &st);
-    });
+    // Here and now, at the start: the record is there for the whole run.
+    m_ahead.settle();
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0)
+        m_record->arm(native, nullptr);
+    else if (S_ISREG(st.st_mode))
+        m_record->arm(native, &st);
 }
 
 void PosixFiles::guardAppends(const QString& folder) {

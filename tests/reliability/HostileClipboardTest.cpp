@@ -131,12 +131,14 @@ TEST_P(HostileClipboardPicture, HasItsOneOutcomeAndTheNextPictureIsSavedNormally
     if (c.outcome == Outcome::Refused) {
         runFor(2000);
         EXPECT_FALSE(copy.released()) << "a picture not captured was emptied from the clipboard";
-        EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("CPTX3162.ini")});
+        EXPECT_EQ(entries(dir.path()), QStringList({QStringLiteral(".captorix-append"),
+                                                    QStringLiteral("CPTX3162.ini")}));
         EXPECT_EQ(settings->bitmapCounter, QString()) << "a picture not captured used a number";
     } else {
         ASSERT_TRUE(copy.waitReleased(120000)) << "the saved picture was not emptied";
         EXPECT_EQ(entries(dir.path()),
-                  QStringList({QStringLiteral("CPTX3162.ini"), QStringLiteral("screen1.BMP")}));
+                  QStringList({QStringLiteral(".captorix-append"), QStringLiteral("CPTX3162.ini"),
+                               QStringLiteral("screen1.BMP")}));
         c.check(bitmap(1));
         QFile::remove(bitmap(1));
     }

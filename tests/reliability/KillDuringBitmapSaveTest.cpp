@@ -1,8 +1,9 @@
 // The captorix executable killed (SIGKILL) while it writes a large bitmap: a 16000 x 16000
 // picture, whose .BMP file takes seconds to write, saved over a file of one byte (which counts
 // as absent, so no question comes first). The kill comes once the program has written some
-// megabytes of it. The old file is left as it was and nothing else is left in the folder: the
-// new content was in a file without a name.
+// megabytes of it. The old file is left as it was and nothing is left in the folder but the
+// program's own files (its lock, its settings, the record of its appends): the new content was
+// in a file without a name.
 #include "tests/kit/ProgramRun.h"
 #include "tests/kit/ProgramWindows.h"
 #include "tests/reliability/LargePicture.h"
@@ -74,9 +75,9 @@ TEST(KillDuringBitmapSave, LeavesTheOldFileAndNothingElse) {
 
     EXPECT_EQ(TempDir::readAll(old), QByteArray("x"));
     EXPECT_EQ(entries(dir.path()),
-              QStringList({QStringLiteral(".captorix.lock"), QStringLiteral("CPTX3162.ini"),
-                           QStringLiteral("captorix"), QStringLiteral("screen1.BMP"),
-                           QStringLiteral("screen2.BMP")}))
+              QStringList({QStringLiteral(".captorix-append"), QStringLiteral(".captorix.lock"),
+                           QStringLiteral("CPTX3162.ini"), QStringLiteral("captorix"),
+                           QStringLiteral("screen1.BMP"), QStringLiteral("screen2.BMP")}))
         << "the kill left something in the folder";
 }
 

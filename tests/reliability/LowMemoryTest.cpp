@@ -104,8 +104,9 @@ TEST_P(LowMemory, TheLargePictureHasItsOutcomeAndTheNextOneIsSaved) {
 
     const QImage following = smallPicture(2);
     ASSERT_TRUE(copiedPng(program, encoded(following), 30000)) << "the next picture was not taken";
-    QStringList expected{QStringLiteral(".captorix.lock"), QStringLiteral("CPTX3162.ini"),
-                         QStringLiteral("captorix"), QStringLiteral("screen1.BMP")};
+    QStringList expected{QStringLiteral(".captorix-append"), QStringLiteral(".captorix.lock"),
+                         QStringLiteral("CPTX3162.ini"), QStringLiteral("captorix"),
+                         QStringLiteral("screen1.BMP")};
     // After a large picture saved, or one whose number was used up, the next is number 3.
     const QString next = c.saved || entries(dir.path()).contains(QStringLiteral("screen3.BMP"))
                              ? QStringLiteral("screen3.BMP")

@@ -8,6 +8,7 @@
 #include "tests/reliability/Reliability.h"
 #include "tests/reliability/SoakInput.h"
 #include "tests/support/MainWindowOnX11.h"
+#include "tests/support/RecordState.h"
 #include "tests/support/Sanitizers.h"
 
 #include <QCryptographicHash>
@@ -133,15 +134,13 @@ TEST_F(SoakInTheMainWindow, EveryTextAndPictureArrivesOnceAndExactly) {
             // user would, so that the next round finds no file to ask about.
             const QString name = QStringLiteral("screen%1.BMP").arg(saved % 99 + 1);
             ++saved;
-            QStringList expectedEntries{QStringLiteral("CPTX3162.ini"), name};
-            if (QFile::exists(textFile())) {
-                // With the note of the appends, struck out between them.
+            // With the record of the appends, which holds no append under way between them.
+            const QString record = dir.file(QString::fromLatin1(host::AppendRecord::fileName));
+            ASSERT_FALSE(recordStateOf(record).underWay) << context << ": an append was left noted";
+            QStringList expectedEntries{QStringLiteral("CPTX3162.ini"), name,
+                                        QString::fromLatin1(host::AppendRecord::fileName)};
+            if (QFile::exists(textFile()))
                 expectedEntries << QStringLiteral("screen.TXT");
-                const QString record = dir.file(QString::fromLatin1(host::AppendRecord::fileName));
-                ASSERT_FALSE(TempDir::readAll(record).startsWith("CPTXAPND"))
-                    << context << ": an append was left noted";
-                expectedEntries << QString::fromLatin1(host::AppendRecord::fileName);
-            }
             expectedEntries.sort();
             ASSERT_EQ(entries(dir.path()), expectedEntries) << context;
             ASSERT_TRUE(bitmapFile(dir.file(name)) == picture)

@@ -112,7 +112,8 @@ TEST_P(StalledPartnersOwner, NeverHoldsUpTheWindowKeepsItsCopyAndTheNextCaptureW
         }
     }
     if (c.captured.isEmpty()) {
-        EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("CPTX3162.ini")});
+        EXPECT_EQ(entries(dir.path()), QStringList({QStringLiteral(".captorix-append"),
+                                                    QStringLiteral("CPTX3162.ini")}));
     }
     EXPECT_TRUE(boxes.shown.isEmpty());
 

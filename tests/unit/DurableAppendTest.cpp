@@ -5,13 +5,13 @@
 #include "host/posix/BootId.h"
 #include "host/posix/DiskSync.h"
 #include "host/posix/PosixFiles.h"
+#include "tests/support/RecordState.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WholeAppend.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -185,33 +185,15 @@ void appendRaw(const QString& path, const QByteArray& bytes) {
 }
 
 // Whether the record file holds the note of an append (not struck out).
-// What the record at `path` holds: the note of an append under way, one written ahead of
-// the next append (and the length it was written for), or neither.
-struct RecordState {
-    bool underWay = false;
-    std::optional<std::int64_t> aheadAt;
-};
-RecordState stateOf(const QString& record) {
-    const QByteArray bytes = TempDir::exists(record) ? TempDir::readAll(record) : QByteArray();
-    if (!bytes.startsWith("CPTXAPN3") || bytes.size() < 56)
-        return {};
-    const auto at = [&](int offset) {
-        return qFromLittleEndian<std::int64_t>(bytes.constData() + offset);
-    };
-    if (at(48) != host::AppendRecord::Note::kNotBegun)
-        return {true, std::nullopt};
-    return {false, at(40)};
-}
-
 bool holdsANote(const QString& record) {
-    return stateOf(record).underWay;
+    return recordStateOf(record).underWay;
 }
 
 // Waits until the record holds the note written ahead of an append at `length` (it is
 // written aside, once an append has ended).
 bool comesToHoldANoteAhead(const QString& record, std::int64_t length) {
     for (QDeadlineTimer deadline(20000); !deadline.hasExpired();) {
-        if (stateOf(record).aheadAt == length)
+        if (recordStateOf(record).aheadAt == length)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -358,7 +340,8 @@ TEST(DurableAppendRecord, TheFirstAppendToTheFileExpectedAtTheStartWaitsForNoMor
         host::PosixFiles files(sync);
         files.guardAppends(dir.path());
         files.expectAppendsTo(file);
-        ASSERT_TRUE(comesToHoldANoteAhead(recordIn(dir), c.before.value_or(QByteArray()).size()));
+        EXPECT_EQ(recordStateOf(recordIn(dir)).aheadAt, c.before.value_or(QByteArray()).size());
+        recordFlushes = folderFlushes = 0;
         appendWhole(files, file, "first\r\n");
         EXPECT_TRUE(captureFlushed);
         EXPECT_EQ(recordFlushes, c.recordFlushes);
