@@ -11,8 +11,8 @@ void TextIntake::expect(qsizetype atLeast) {
     // another text.
     if (atLeast > m_remembered.length())
         m_differs = true;
-    // Room for the whole line (CR LF included) where the text is held to its end, and for
-    // the part held before it goes on to the file where it differs.
+    // Room for the whole text where it is held to its end, and for the part held before it
+    // goes on to the file where it differs.
     const qsizetype room = m_differs ? std::min(atLeast, RememberedText::kExactUpTo) : atLeast;
     if (m_length == 0 && !m_appending && room > m_held.capacity())
         m_held.reserve(room);
