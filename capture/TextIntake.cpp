@@ -34,10 +34,10 @@ void TextIntake::receivePiece(const QByteArray& piece) {
 void TextIntake::take(const char* data, qsizetype size, const QByteArray* piece) {
     if (!m_differs)
         noteDifference(data, size);
-    m_hash.add(data, size);
     m_length += size;
     // A text not kept whole is told apart at its first block that differs.
     if (!m_differs && !m_remembered.exact()) {
+        hashThrough(data, size);
         const std::vector<std::uint64_t>& blocks = m_hash.blocks();
         for (; m_blocksCompared < blocks.size(); ++m_blocksCompared)
             if (m_blocksCompared >= m_remembered.blocks().size() ||
@@ -57,12 +57,33 @@ void TextIntake::take(const char* data, qsizetype size, const QByteArray* piece)
         keepWhileShort(data, size, piece);
         return;
     }
-    if (m_failure)
+    if (m_failure) {
+        hashThrough(data, size);
         return;
+    }
     hold(data, size, piece);
     // Held so far: all of it.
     if (m_differs && m_length >= kStreamFrom)
         startStreaming();
+}
+
+void TextIntake::hashThrough(const char* data, qsizetype size) {
+    const qsizetype pieceFrom = m_length - size;
+    if (m_hashed < pieceFrom) {
+        m_hash.add(m_held.constData() + m_hashed, pieceFrom - m_hashed);
+        m_hashed = pieceFrom;
+    }
+    if (m_hashed < m_length) {
+        m_hash.add(data + (m_hashed - pieceFrom), m_length - m_hashed);
+        m_hashed = m_length;
+    }
+}
+
+void TextIntake::hashHeld() {
+    if (m_hashed < m_held.size()) {
+        m_hash.add(m_held.constData() + m_hashed, m_held.size() - m_hashed);
+        m_hashed = m_held.size();
+    }
 }
 
 void TextIntake::hold(const char* data, qsizetype size, const QByteArray* piece) {
@@ -96,15 +117,20 @@ void TextIntake::startStreaming() {
         m_failure = error;
         m_appending.reset();
     }
-    if (m_length > RememberedText::kExactUpTo)
+    if (m_length > RememberedText::kExactUpTo) {
+        hashHeld();
         m_held = QByteArray();
+    }
 }
 
 void TextIntake::keepWhileShort(const char* data, qsizetype size, const QByteArray* piece) {
-    if (m_length <= RememberedText::kExactUpTo)
+    if (m_length <= RememberedText::kExactUpTo) {
         hold(data, size, piece);
-    else
-        m_held = QByteArray(); // too long to be remembered whole
+        return;
+    }
+    // Too long to be remembered whole: hashed now, as nothing of it is kept.
+    hashThrough(data, size);
+    m_held = QByteArray();
 }
 
 bool TextIntake::sameAsRemembered() const {
@@ -116,22 +142,28 @@ bool TextIntake::sameAsRemembered() const {
            (m_hash.value() == m_remembered.hash() && m_hash.allBlocks() == m_remembered.blocks());
 }
 
+TextHash::Value TextIntake::hash() {
+    hashHeld();
+    return m_hash.value();
+}
+
 void TextIntake::finish() {
     if (m_failure)
         throw *m_failure;
-    if (m_appending) {
-        m_appending->write("\r\n", 2);
-        m_appending->finish();
-        m_appending.reset();
-        return;
+    std::unique_ptr<host::Appending> appending = std::move(m_appending);
+    if (!appending) {
+        appending = m_startAppend(m_held.size() + 2);
+        appending->write(m_held.constData(), m_held.size());
     }
-    const std::unique_ptr<host::Appending> appending = m_startAppend(m_held.size() + 2);
-    appending->write(m_held.constData(), m_held.size());
     appending->write("\r\n", 2);
+    // What is held is hashed while the disk takes the line.
+    appending->sendOn();
+    hashHeld();
     appending->finish();
 }
 
 void TextIntake::rememberIn(RememberedText& remembered) {
+    hashHeld();
     remembered.remember(m_length, m_hash, std::move(m_held));
     m_held = QByteArray();
 }

@@ -33,7 +33,7 @@ public:
 
     // The text taken in so far: its length and the hash of the whole of it.
     qsizetype length() const { return m_length; }
-    TextHash::Value hash() const { return m_hash.value(); }
+    TextHash::Value hash();
     // Whether the text taken in is the remembered text.
     bool sameAsRemembered() const;
     // Completes the line in the file: the text, then CR LF, on the disk. Raises the host's
@@ -52,6 +52,11 @@ private:
     // `piece`, when given, holds the `size` bytes at `data`.
     void take(const char* data, qsizetype size, const QByteArray* piece);
     void noteDifference(const char* data, qsizetype size);
+    // Gives the hash what it has not had of the text up to the end of the `size` bytes at
+    // `data`, taken in last: the bytes held before them, then those of them not had yet.
+    void hashThrough(const char* data, qsizetype size);
+    // Gives the hash the bytes held that it has not had.
+    void hashHeld();
     void startStreaming();
     // Keeps the bytes: a large first piece as it came (shared), anything else copied.
     void hold(const char* data, qsizetype size, const QByteArray* piece);
@@ -68,6 +73,10 @@ private:
     std::size_t m_blocksCompared = 0;
     // The bytes held: the text so far, or as much of it as is kept to be remembered.
     QByteArray m_held;
+    // How much of the text the hash has had. The bytes held are hashed only once they are in
+    // the file (or when they are let go of, or needed for a comparison): a capture is not
+    // kept waiting for its hash.
+    qsizetype m_hashed = 0;
     // Once the text goes to the file as it arrives: the append, or why it failed.
     std::unique_ptr<host::Appending> m_appending;
     std::optional<host::HostError> m_failure;

@@ -30,6 +30,9 @@ public:
     // Adds bytes to the append. A write that fails raises the host's error, and the append
     // is taken back then and goes no further.
     virtual void write(const char* data, qsizetype size) = 0;
+    // Starts putting what has been written on the disk, without waiting for it: the caller
+    // may do other work before finish() waits for it. Only a hint.
+    virtual void sendOn() {}
     // Puts everything written on the disk; raises (and takes the append back) when it cannot.
     virtual void finish() = 0;
 };

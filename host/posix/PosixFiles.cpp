@@ -222,6 +222,13 @@ public:
         }
     }
 
+    void sendOn() override {
+        if (m_underWay && m_unsent > 0) {
+            startWriteback(m_fd, m_unsent);
+            m_unsent = 0;
+        }
+    }
+
     void finish() override {
         if (!m_underWay)
             throw HostError(ErrorNumber::DeviceError);

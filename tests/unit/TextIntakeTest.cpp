@@ -110,6 +110,8 @@ TEST_F(TextIntakeTest, ComparesWithTheRememberedTextAndWritesOnlyANewOne) {
         in.finish();
         EXPECT_EQ(appendsStarted, 1);
         EXPECT_TRUE(TempDir::readAll(file) == c.text + "\r\n");
+        // The history knows the text by this: the same as the clipboard's text read whole.
+        EXPECT_EQ(in.hash(), TextHash::of(c.text.constData(), c.text.size()));
         in.rememberIn(remembered);
         EXPECT_TRUE(remembers(remembered, c.text));
         EXPECT_EQ(remembered.exact(), c.text.size() <= RememberedText::kExactUpTo);
@@ -130,21 +132,29 @@ TEST_F(TextIntakeTest, PiecesAsTheyCameAreWrittenAndRememberedWhole) {
         std::vector<qsizetype> pieces;
         bool same;
         bool keptAsItCame; // the remembered bytes are the first piece's own
+        qsizetype size = 1000000;
     };
-    const QByteArray text = longText('d', 1000000);
+    const QByteArray million = longText('d', 1000000);
     const Case cases[] = {
         {"a new text in one large piece", "Text1", {1000000}, false, true},
         {"a large piece and more", "Text1", {100000, 900000}, false, false},
         {"small pieces", "Text1", {1000, 999000}, false, false},
-        {"the remembered text in one piece", text, {1000000}, true, false},
+        {"the remembered text in one piece", million, {1000000}, true, false},
         {"the remembered text, differing in its last piece",
-         text.chopped(1) + "!",
+         million.chopped(1) + "!",
          {500000, 500000},
          false,
          false},
+        {"a text too long to be remembered whole, in one piece",
+         "Text1",
+         {kLong},
+         false,
+         false,
+         kLong},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const QByteArray text = longText('d', c.size);
         TextIntake in = intakeAfter(c.remembered);
         in.expectExactly(text.size());
         std::vector<QByteArray> pieces;
@@ -163,6 +173,7 @@ TEST_F(TextIntakeTest, PiecesAsTheyCameAreWrittenAndRememberedWhole) {
         in.finish();
         EXPECT_EQ(lastExpected, text.size() + 2);
         EXPECT_TRUE(TempDir::readAll(file) == text + "\r\n");
+        EXPECT_EQ(in.hash(), TextHash::of(text.constData(), text.size()));
         in.rememberIn(remembered);
         EXPECT_TRUE(remembers(remembered, text));
         EXPECT_EQ(remembered.bytes().constData() == pieces.front().constData(), c.keptAsItCame);
