@@ -129,23 +129,30 @@ void prepareRoom(QByteArray& out, qsizetype length) {
 }
 
 // Gathers a text in the pieces it arrives in (see ClipboardCopy::Text); Latin-1 (STRING) is
-// turned into UTF-8 piece by piece, each byte being a character of its own. A text that turns
-// out to come in pieces (INCR) may go to a feed instead, handed on before its end: `early`
-// makes it, given the size announced, or leaves the text to be gathered here.
+// turned into UTF-8 piece by piece, each byte being a character of its own. The text may go to
+// a feed instead, handed on as soon as its owner has answered, before any of it has come:
+// `early` makes it, or leaves the text to be gathered here. A text that comes in pieces (INCR)
+// goes on to the feed piece by piece; one that comes in one answer, all at once at its end.
 class TextCollector {
 public:
-    using Early = std::function<std::shared_ptr<TextFeed>(qsizetype announced)>;
+    using Early = std::function<std::shared_ptr<TextFeed>()>;
     TextCollector(bool latin1, Early early) : m_latin1(latin1), m_early(std::move(early)) {}
+    // The owner has answered: what it sends is on the server.
+    void answered() {
+        if (m_early && !m_feed)
+            m_feed = m_early();
+    }
     void expect(qsizetype) {}
     void incremental(qsizetype announced) {
-        if (m_early && !m_feed && m_text.pieces.empty())
-            m_feed = m_early(announced);
+        m_incremental = true;
+        if (m_feed)
+            m_feed->announce(announced);
     }
     void receive(const char* data, qsizetype size) {
         QByteArray piece(data, size);
         if (m_latin1)
             piece = latin1ToUtf8(piece);
-        if (m_feed)
+        if (m_feed && m_incremental)
             m_feed->add(std::move(piece));
         else
             m_text.append(std::move(piece));
@@ -153,8 +160,14 @@ public:
     bool fed() const { return m_feed != nullptr; }
     // The end of the transfer: whole, or given up.
     void end(bool whole) {
-        if (m_feed)
-            whole ? m_feed->end() : m_feed->giveUp();
+        if (!m_feed)
+            return;
+        if (!whole)
+            m_feed->giveUp();
+        else if (m_incremental)
+            m_feed->end();
+        else
+            m_feed->endWith(std::move(m_text.pieces));
     }
     ClipboardCopy::Text take() { return std::move(m_text); }
 
@@ -162,11 +175,13 @@ private:
     bool m_latin1;
     Early m_early;
     std::shared_ptr<TextFeed> m_feed;
+    bool m_incremental = false;
     ClipboardCopy::Text m_text;
 };
 
 // Takes a transfer that is not wanted, to let its owner go on.
 struct Discarded {
+    void answered() {}
     void expect(qsizetype) {}
     void incremental(qsizetype) {}
     void receive(const char*, qsizetype) {}
@@ -176,6 +191,7 @@ struct Discarded {
 // more than the limit: an owner may announce far more than it sends).
 class Collector {
 public:
+    void answered() {}
     void incremental(qsizetype atLeast) { expect(atLeast); }
     void expect(qsizetype atLeast) {
         if (atLeast > m_bytes.capacity())
@@ -757,6 +773,7 @@ struct SelectionReader::Session {
             answer = await(owner.serial, prop, patience.firstAnswer, matches, request.reachedOwner);
         if (reinterpret_cast<const xcb_selection_notify_event_t&>(*answer).property == XCB_NONE)
             throw Interrupted{Stop::Refused};
+        into.answered();
 
         qsizetype received = 0;
         const Chunk first = take(request.requestor, prop, limit, received, into, true);
@@ -873,16 +890,17 @@ struct SelectionReader::Session {
                 }
             });
 
-        // A long text of an owner that offers no picture goes on to the file while it still
-        // arrives: the copy is handed on as its pieces begin to come. Not a keeper's entry put
-        // back, which is looked at whole.
+        // The text of an owner that offers no picture is handed on as soon as the owner has
+        // answered, so that the window's part begins while the text comes over, and a long
+        // one goes on to the file while the rest still arrives. Not a keeper's entry put back,
+        // which is looked at whole.
         const bool offersPicture =
             std::any_of(pictureTargets.begin(), pictureTargets.end(),
                         [&](const auto& picture) { return offers(picture.first); });
         TextCollector::Early early;
         if (!offersPicture && copy.putBack == PutBack::No)
-            early = [&](qsizetype announced) {
-                copy.feed = std::make_shared<TextFeed>(announced);
+            early = [&] {
+                copy.feed = std::make_shared<TextFeed>(0);
                 handOn(ClipboardCopy(copy));
                 handedOnEarly = true;
                 return copy.feed;
@@ -901,15 +919,14 @@ struct SelectionReader::Session {
                     text.end(false);
                     throw;
                 }
+                text.end(true);
                 if (!text.fed()) {
                     copy.text = text.take();
-                } else if (const qsizetype beyond = copy.feed->size() - copy.feed->announced();
-                           beyond > 0) {
-                    // Counted, as it was handed on, by what its owner announced.
-                    beyondAnnounced[copy.feed.get()] = beyond;
-                    bytesWaiting += beyond;
+                } else if (const qsizetype fed = copy.feed->size(); fed > 0) {
+                    // Counted now: nothing of it was known when it was handed on.
+                    beyondAnnounced[copy.feed.get()] = fed;
+                    bytesWaiting += fed;
                 }
-                text.end(true);
             });
             break;
         }

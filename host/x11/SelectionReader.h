@@ -18,8 +18,9 @@ namespace host {
 //
 // It follows the owner (XFixes notices, or a look five times a second where the server has no
 // XFixes) and reads every new owner once, as it comes: its targets, then the text and the
-// picture it offers, each handed on whole as a ClipboardCopy; a long text of an owner that
-// offers no picture is handed on as its pieces begin to come (TextFeed). An owner keeps its
+// picture it offers, each handed on whole as a ClipboardCopy; the text of an owner that
+// offers no picture is handed on as soon as the owner has answered for it, and goes on
+// arriving (TextFeed). An owner keeps its
 // read as long as it makes progress: it has a minute for each first answer and ten seconds
 // between the pieces of a long transfer. A read is abandoned the moment a newer owner takes
 // the clipboard (nothing handed on, or a text handed on early given up), and the newer one is

@@ -18,6 +18,25 @@ qsizetype TextFeed::size() const {
     return m_size;
 }
 
+void TextFeed::announce(qsizetype size) {
+    const std::lock_guard<std::mutex> guard(m_lock);
+    m_toldLater = size;
+}
+
+void TextFeed::endWith(std::vector<QByteArray> pieces) {
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        if (m_state != State::Arriving)
+            return;
+        for (QByteArray& piece : pieces) {
+            m_size += piece.size();
+            m_pieces.push_back(std::move(piece));
+        }
+        m_state = State::Whole;
+    }
+    m_changed.notify_all();
+}
+
 void TextFeed::end() {
     close(State::Whole);
 }
@@ -47,16 +66,28 @@ void deliverPiece(const QByteArray& piece, TextReceiver& into, qsizetype part) {
 bool TextFeed::deliver(TextReceiver& into, qsizetype part) const {
     for (std::size_t next = 0;; ++next) {
         QByteArray piece; // shares the bytes, which stay as they are
+        bool more = false;
+        std::optional<qsizetype> whole;
+        qsizetype announced = 0;
         {
             std::unique_lock<std::mutex> lock(m_lock);
             m_changed.wait(lock,
                            [&] { return next < m_pieces.size() || m_state != State::Arriving; });
             if (m_state == State::GivenUp)
                 return false;
-            if (next >= m_pieces.size())
-                return true;
-            piece = m_pieces[next];
+            if (next == 0 && m_state == State::Whole)
+                whole = m_size;
+            announced = std::max(m_announced, m_toldLater);
+            more = next < m_pieces.size();
+            if (more)
+                piece = m_pieces[next];
         }
+        if (whole)
+            into.expectExactly(*whole);
+        else if (next == 0)
+            into.expect(announced);
+        if (!more)
+            return true;
         deliverPiece(piece, into, part);
     }
 }

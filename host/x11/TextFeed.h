@@ -11,12 +11,14 @@
 
 namespace host {
 
-// A text that is still arriving from its owner, handed on before its end so that it can go on
-// to the file while the rest comes: the reader adds the pieces as they come and then says
-// whether the text came whole; whoever takes it waits for each next piece.
+// A text that is still arriving from its owner, handed on before its end so that the window's
+// work on it begins while it comes (and a long one goes on to the file while the rest comes):
+// the reader adds the pieces as they come and then says whether the text came whole; whoever
+// takes it waits for each next piece.
 class TextFeed final {
 public:
-    // `announced`: what the owner said the text would hold (it may send more, or less).
+    // `announced`: what the owner said the text would hold when it was handed on (it may send
+    // more, or less); 0 when it had not said.
     explicit TextFeed(qsizetype announced) : m_announced(announced) {}
 
     qsizetype announced() const { return m_announced; }
@@ -24,13 +26,20 @@ public:
     qsizetype size() const;
 
     void add(QByteArray piece);
+    // What the owner announced once it began to send the text in pieces, after it was handed
+    // on: told to the taker, as where it could reserve room.
+    void announce(qsizetype size);
     // The text came whole.
     void end();
+    // The text came whole in these pieces, all at once.
+    void endWith(std::vector<QByteArray> pieces);
     // The transfer was given up: the text never comes whole.
     void giveUp();
 
     // Hands the text to `into`, in parts of at most `part` bytes, as it arrives; false when it
-    // was given up (part of it handed over already, perhaps). Waits for the pieces.
+    // was given up (part of it handed over already, perhaps). Waits for the pieces. Before the
+    // first: the text's length when all of it is there by then (expectExactly), otherwise what
+    // its owner announced (expect).
     bool deliver(TextReceiver& into, qsizetype part) const;
     // The whole text, once it has come; nothing when it was given up. Waits for its end.
     std::optional<QByteArray> joined() const;
@@ -40,6 +49,7 @@ private:
     void close(State state);
 
     const qsizetype m_announced;
+    qsizetype m_toldLater = 0; // announce
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
     std::vector<QByteArray> m_pieces;

@@ -87,7 +87,6 @@ bool X11Clipboard::freshText(TextReceiver& into) {
     const ClipboardCopy* copy = roundCopy();
     if (copy && copy->feed) {
         // Taken as it arrives; a transfer given up is a text that is not there.
-        into.expect(copy->feed->announced());
         if (!copy->feed->deliver(into, kPiece))
             unavailable();
         return true;

@@ -187,6 +187,37 @@ TEST_F(X11ClipboardTest, TextArrivesAsTheOwnersBytes) {
     }
 }
 
+// A text its owner stores in one answer is handed on as soon as the owner has answered, and
+// taken with its whole length told before its first byte: the append that takes it knows the
+// line's length from its start.
+TEST_F(X11ClipboardTest, ATextInOneAnswerIsTakenWithItsLengthToldFirst) {
+    struct Told final : host::TextReceiver {
+        std::optional<qsizetype> exactly;
+        bool toldBeforeBytes = false;
+        QByteArray bytes;
+        void expectExactly(qsizetype size) override {
+            exactly = size;
+            toldBeforeBytes = bytes.isEmpty();
+        }
+        void receive(const char* data, qsizetype size) override { bytes.append(data, size); }
+    };
+    for (const qsizetype size : {qsizetype(15), qsizetype(1000000)}) {
+        SCOPED_TRACE(size);
+        QByteArray text(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            text[i] = char('a' + i % 23);
+        XclipCopy copy(text);
+        ASSERT_TRUE(nextCopy(10000));
+        Told told;
+        EXPECT_TRUE(clipboard->freshText(told));
+        EXPECT_EQ(told.exactly, size);
+        EXPECT_TRUE(told.toldBeforeBytes);
+        EXPECT_TRUE(told.bytes == text);
+        clipboard->clear();
+        EXPECT_TRUE(copy.waitReleased(5000));
+    }
+}
+
 TEST_F(X11ClipboardTest, LargeTextArrivesWholeAndCanBeReadAgainInItsRound) {
     // Far above the size xclip sends in one piece: it arrives in INCR chunks.
     QByteArray bytes(20 << 20, Qt::Uninitialized);
