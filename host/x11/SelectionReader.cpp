@@ -627,6 +627,7 @@ struct SelectionReader::Session {
     // Hands the value of `prop` on our window to `into` and deletes it; `received` counts the
     // transfer's bytes so far. Past `limit` in all, the transfer is refused. The value of an
     // INCR property (the first one of a transfer may be) is no data: only its announced size.
+    // `into` is told that the owner has answered (answered) once the first value is asked for.
     template <typename Into>
     Chunk take(xcb_window_t on, xcb_atom_t prop, qsizetype limit, qsizetype& received, Into& into,
                bool first) {
@@ -636,10 +637,20 @@ struct SelectionReader::Session {
             const qsizetype room = limit - received;
             const auto units = static_cast<uint32_t>(room / 4 + 1);
             xcb_generic_error_t* error = nullptr;
-            Owned<xcb_get_property_reply_t> reply{xcb_get_property_reply(
-                connection,
-                xcb_get_property(connection, 1, on, prop, XCB_GET_PROPERTY_TYPE_ANY, offset, units),
-                &error)};
+            const xcb_get_property_cookie_t asked =
+                xcb_get_property(connection, 1, on, prop, XCB_GET_PROPERTY_TYPE_ANY, offset, units);
+            if (first && offset == 0) {
+                // What the owner answered is on its way here while the text is handed on.
+                xcb_flush(connection);
+                try {
+                    into.answered();
+                } catch (...) {
+                    xcb_discard_reply(connection, asked.sequence);
+                    throw;
+                }
+            }
+            Owned<xcb_get_property_reply_t> reply{
+                xcb_get_property_reply(connection, asked, &error)};
             std::free(error);
             if (!reply)
                 throw Interrupted{broken() ? Stop::Broken : Stop::Refused};
@@ -773,7 +784,6 @@ struct SelectionReader::Session {
             answer = await(owner.serial, prop, patience.firstAnswer, matches, request.reachedOwner);
         if (reinterpret_cast<const xcb_selection_notify_event_t&>(*answer).property == XCB_NONE)
             throw Interrupted{Stop::Refused};
-        into.answered();
 
         qsizetype received = 0;
         const Chunk first = take(request.requestor, prop, limit, received, into, true);
