@@ -19,7 +19,10 @@
 // append, costs, measured; the program keeps the protection. For the larger ones (from 1 MB
 // unless told) the floor runs a further turn keeping every piece until the text is flushed
 // (xcb_capture --keep), as the program must, to write the text to another file when its own
-// fails: what holding the text costs (memory of its own for every piece, none reused).
+// fails: what holding the text costs (memory of its own for every piece, none reused). For the
+// smaller ones (up to 1 MB unless told) the floor runs a further turn asking the owner for its
+// targets beside the text, ahead of it, as the program must, to know whether a picture is
+// offered too (xcb_capture --targets-first): what asking costs.
 #include "bench/support/DriverArgs.h"
 #include "bench/support/FileWait.h"
 #include "bench/support/LargeText.h"
@@ -93,7 +96,7 @@ struct Figures {
     QStringList failures;
 };
 
-enum class Side { Program, Floor, Xclip, Unguarded, KeepingFloor };
+enum class Side { Program, Floor, Xclip, Unguarded, KeepingFloor, AskingFloor };
 
 // One copy into a capturer that runs: ownership to the whole line, and to the emptying.
 bool captureRound(bench::SelectionWatch& watch, const QString& source, const QString& file,
@@ -181,9 +184,13 @@ int main(int argc, char** argv) {
                QStringLiteral("size"), QStringLiteral("50m")},
               {QStringLiteral("keeping-from"),
                QStringLiteral("the sizes also measured by a floor that keeps the text"),
+               QStringLiteral("size"), QStringLiteral("1m")},
+              {QStringLiteral("asking-up-to"),
+               QStringLiteral("the sizes also measured by a floor that asks for the targets"),
                QStringLiteral("size"), QStringLiteral("1m")}});
     const qsizetype unguardedUpTo = parseSize(args.text(QStringLiteral("unguarded-up-to")));
     const qsizetype keepingFrom = parseSize(args.text(QStringLiteral("keeping-from")));
+    const qsizetype askingUpTo = parseSize(args.text(QStringLiteral("asking-up-to")));
     QList<qsizetype> sizes;
     for (const QString& s : args.text(QStringLiteral("sizes")).split(QLatin1Char(',')))
         sizes.push_back(parseSize(s));
@@ -253,13 +260,15 @@ int main(int argc, char** argv) {
     QJsonObject details;
     int tag = 1000;
     for (Rows& r : rows) {
-        Figures program, floor, xclip, unguarded, keeping;
+        Figures program, floor, xclip, unguarded, keeping, asking;
         const bool withUnguarded = r.size <= unguardedUpTo;
         std::vector<Side> sides{Side::Program, Side::Floor, Side::Xclip};
         if (withUnguarded)
             sides.push_back(Side::Unguarded);
         if (r.size >= keepingFrom)
             sides.push_back(Side::KeepingFloor);
+        if (r.size <= askingUpTo)
+            sides.push_back(Side::AskingFloor);
         const auto figuresOf = [&](Side side) -> Figures& {
             switch (side) {
             case Side::Program:
@@ -272,6 +281,8 @@ int main(int argc, char** argv) {
                 return unguarded;
             case Side::KeepingFloor:
                 return keeping;
+            case Side::AskingFloor:
+                return asking;
             }
             return program;
         };
@@ -298,10 +309,13 @@ int main(int argc, char** argv) {
                     }
                     QThread::msleep(500); // past the start-up
                     file = run->file(QStringLiteral("screen.TXT"));
-                } else if (side == Side::Floor || side == Side::KeepingFloor) {
+                } else if (side == Side::Floor || side == Side::KeepingFloor ||
+                           side == Side::AskingFloor) {
                     QStringList floorArgs{QStringLiteral("captured.txt")};
                     if (side == Side::KeepingFloor)
                         floorArgs.prepend(QStringLiteral("--keep"));
+                    if (side == Side::AskingFloor)
+                        floorArgs.prepend(QStringLiteral("--targets-first"));
                     run = ProgramRun::other(args.text(QStringLiteral("xcb-capture")), floorArgs);
                     if (!run) {
                         figuresOf(side).failures.push_back(
@@ -337,11 +351,13 @@ int main(int argc, char** argv) {
                       {QStringLiteral("unguarded_whole_ms"), asJson(unguarded.whole)},
                       {QStringLiteral("unguarded_flushed_ms"), asJson(unguarded.flushed)},
                       {QStringLiteral("keeping_floor_whole_ms"), asJson(keeping.whole)},
-                      {QStringLiteral("keeping_floor_flushed_ms"), asJson(keeping.flushed)}};
+                      {QStringLiteral("keeping_floor_flushed_ms"), asJson(keeping.flushed)},
+                      {QStringLiteral("asking_floor_whole_ms"), asJson(asking.whole)},
+                      {QStringLiteral("asking_floor_flushed_ms"), asJson(asking.flushed)}};
         for (const auto& [name, f] :
              {std::pair{"program", &program}, std::pair{"floor", &floor},
               std::pair{"xclip", &xclip}, std::pair{"unguarded", &unguarded},
-              std::pair{"keeping_floor", &keeping}})
+              std::pair{"keeping_floor", &keeping}, std::pair{"asking_floor", &asking}})
             if (!f->failures.isEmpty())
                 d.insert(QLatin1String(name) + QStringLiteral("_failures"),
                          QJsonArray::fromStringList(f->failures));
@@ -363,6 +379,11 @@ int main(int argc, char** argv) {
             const QString keeper = QStringLiteral("floor keeping the text");
             r.whole.others.push_back({keeper, bench::median(keeping.whole)});
             r.flushed.others.push_back({keeper, bench::median(keeping.flushed)});
+        }
+        if (!asking.whole.empty()) {
+            const QString asker = QStringLiteral("floor asking for the targets");
+            r.whole.others.push_back({asker, bench::median(asking.whole)});
+            r.flushed.others.push_back({asker, bench::median(asking.flushed)});
         }
         if (floor.whole.empty()) {
             const QString why = floor.failures.isEmpty() ? QStringLiteral("no round completed")
