@@ -298,9 +298,9 @@ struct SelectionReader::Session {
     qsizetype bytesWaiting = 0;
     // The copy being read was handed on before its text had come whole.
     bool handedOnEarly = false;
-    // Of the texts handed on so that waited when they were taken, what came beyond what their
-    // owners had announced, counted among the bytes waiting until the window is done with them.
-    std::unordered_map<const TextFeed*, qsizetype> beyondAnnounced;
+    // The texts handed on before they had come, counted among the bytes waiting once they were
+    // in, until the window is done with them.
+    std::unordered_map<const TextFeed*, qsizetype> fedCounted;
 
     Session() = default;
     Session(const Session&) = delete;
@@ -449,10 +449,10 @@ struct SelectionReader::Session {
                 --copiesWaiting;
                 bytesWaiting -= command.bytes;
                 if (command.dropped && command.dropped->feed) {
-                    const auto beyond = beyondAnnounced.find(command.dropped->feed.get());
-                    if (beyond != beyondAnnounced.end()) {
-                        bytesWaiting -= beyond->second;
-                        beyondAnnounced.erase(beyond);
+                    const auto fed = fedCounted.find(command.dropped->feed.get());
+                    if (fed != fedCounted.end()) {
+                        bytesWaiting -= fed->second;
+                        fedCounted.erase(fed);
                     }
                 }
                 break;
@@ -910,7 +910,7 @@ struct SelectionReader::Session {
         TextCollector::Early early;
         if (!offersPicture && copy.putBack == PutBack::No)
             early = [&] {
-                copy.feed = std::make_shared<TextFeed>(0);
+                copy.feed = std::make_shared<TextFeed>();
                 handOn(ClipboardCopy(copy));
                 handedOnEarly = true;
                 return copy.feed;
@@ -934,7 +934,7 @@ struct SelectionReader::Session {
                     copy.text = text.take();
                 } else if (const qsizetype fed = copy.feed->size(); fed > 0) {
                     // Counted now: nothing of it was known when it was handed on.
-                    beyondAnnounced[copy.feed.get()] = fed;
+                    fedCounted[copy.feed.get()] = fed;
                     bytesWaiting += fed;
                 }
             });

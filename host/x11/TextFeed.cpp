@@ -20,7 +20,7 @@ qsizetype TextFeed::size() const {
 
 void TextFeed::announce(qsizetype size) {
     const std::lock_guard<std::mutex> guard(m_lock);
-    m_toldLater = size;
+    m_announced = size;
 }
 
 void TextFeed::endWith(std::vector<QByteArray> pieces) {
@@ -77,7 +77,7 @@ bool TextFeed::deliver(TextReceiver& into, qsizetype part) const {
                 return false;
             if (next == 0 && m_state == State::Whole)
                 whole = m_size;
-            announced = std::max(m_announced, m_toldLater);
+            announced = m_announced;
             more = next < m_pieces.size();
             if (more)
                 piece = m_pieces[next];

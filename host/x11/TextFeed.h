@@ -17,17 +17,12 @@ namespace host {
 // takes it waits for each next piece.
 class TextFeed final {
 public:
-    // `announced`: what the owner said the text would hold when it was handed on (it may send
-    // more, or less); 0 when it had not said.
-    explicit TextFeed(qsizetype announced) : m_announced(announced) {}
-
-    qsizetype announced() const { return m_announced; }
     // What has come so far.
     qsizetype size() const;
 
     void add(QByteArray piece);
-    // What the owner announced once it began to send the text in pieces, after it was handed
-    // on: told to the taker, as where it could reserve room.
+    // What the owner announced once it began to send the text in pieces (it may send more, or
+    // less): told to the taker, as where it could reserve room.
     void announce(qsizetype size);
     // The text came whole.
     void end();
@@ -48,8 +43,7 @@ private:
     enum class State { Arriving, Whole, GivenUp };
     void close(State state);
 
-    const qsizetype m_announced;
-    qsizetype m_toldLater = 0; // announce
+    qsizetype m_announced = 0;
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
     std::vector<QByteArray> m_pieces;
