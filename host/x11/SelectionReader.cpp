@@ -36,6 +36,10 @@ using Clock = std::chrono::steady_clock;
 constexpr qsizetype kTextLimit = qsizetype(512) << 20;
 constexpr qsizetype kPictureLimit = qsizetype(256) << 20;
 constexpr qsizetype kTargetsLimit = qsizetype(1) << 20;
+// A value longer than this is read in parts of this size, this many asked for ahead of the one
+// taken (see Session::take).
+constexpr qsizetype kValuePart = qsizetype(256) << 10;
+constexpr size_t kPartsAhead = 3;
 
 // How much the window may have still to take before the next owner is read: an owner is
 // left where it is (owning the clipboard, unread) until there is room.
@@ -131,8 +135,9 @@ void prepareRoom(QByteArray& out, qsizetype length) {
 // Gathers a text in the pieces it arrives in (see ClipboardCopy::Text); Latin-1 (STRING) is
 // turned into UTF-8 piece by piece, each byte being a character of its own. The text may go to
 // a feed instead, handed on as soon as its owner has answered, before any of it has come:
-// `early` makes it, or leaves the text to be gathered here. A text that comes in pieces (INCR)
-// goes on to the feed piece by piece; one that comes in one answer, all at once at its end.
+// `early` makes it, or leaves the text to be gathered here. The feed has each piece as it
+// comes, and the length of a text in one answer before its first byte (Latin-1 grows by an
+// unknown amount: only as where to reserve room).
 class TextCollector {
 public:
     using Early = std::function<std::shared_ptr<TextFeed>()>;
@@ -142,9 +147,13 @@ public:
         if (m_early && !m_feed)
             m_feed = m_early();
     }
-    void expect(qsizetype) {}
+    void expect(qsizetype whole) {
+        if (m_feed && !m_latin1)
+            m_feed->announceExactly(whole);
+        else if (m_feed)
+            m_feed->announce(whole);
+    }
     void incremental(qsizetype announced) {
-        m_incremental = true;
         if (m_feed)
             m_feed->announce(announced);
     }
@@ -152,7 +161,7 @@ public:
         QByteArray piece(data, size);
         if (m_latin1)
             piece = latin1ToUtf8(piece);
-        if (m_feed && m_incremental)
+        if (m_feed)
             m_feed->add(std::move(piece));
         else
             m_text.append(std::move(piece));
@@ -162,12 +171,10 @@ public:
     void end(bool whole) {
         if (!m_feed)
             return;
-        if (!whole)
-            m_feed->giveUp();
-        else if (m_incremental)
+        if (whole)
             m_feed->end();
         else
-            m_feed->endWith(std::move(m_text.pieces));
+            m_feed->giveUp();
     }
     ClipboardCopy::Text take() { return std::move(m_text); }
 
@@ -175,7 +182,6 @@ private:
     bool m_latin1;
     Early m_early;
     std::shared_ptr<TextFeed> m_feed;
-    bool m_incremental = false;
     ClipboardCopy::Text m_text;
 };
 
@@ -624,57 +630,137 @@ struct SelectionReader::Session {
         uint32_t announced = 0; // an INCR property's announced size
     };
 
+    // The answer to a request for a part of a value, raised as the read's end when there is
+    // none: the connection broke, or the value is gone (or shorter than it was).
+    Owned<xcb_get_property_reply_t> partOf(xcb_get_property_cookie_t asked) {
+        xcb_generic_error_t* error = nullptr;
+        Owned<xcb_get_property_reply_t> reply{xcb_get_property_reply(connection, asked, &error)};
+        std::free(error);
+        if (!reply)
+            throw Interrupted{broken() ? Stop::Broken : Stop::Refused};
+        return reply;
+    }
+
+    // Whether `prop` of `on` was given a new value after the server had answered request
+    // `from` and before it answered request `to` (whose answer has come): the server's report of
+    // the change came before that answer, and names the last request of ours it had answered
+    // then. The events that came meanwhile are taken in.
+    bool writtenBetween(xcb_window_t on, xcb_atom_t prop, unsigned int from, unsigned int to,
+                        xcb_atom_t inUse) {
+        bool written = false;
+        while (Event event{xcb_poll_for_queued_event(connection)}) {
+            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                const auto& n = reinterpret_cast<const xcb_property_notify_event_t&>(*event);
+                const std::uint32_t after = event->full_sequence - from;
+                if (n.window == on && n.atom == prop && n.state == XCB_PROPERTY_NEW_VALUE &&
+                    after < to - from)
+                    written = true;
+                continue;
+            }
+            absorb(*event, inUse);
+        }
+        return written;
+    }
+
+    // The parts of a value asked for and not yet taken, each with its length; those left when
+    // the read stops are let go of.
+    struct PartsAsked {
+        xcb_connection_t* connection;
+        std::deque<std::pair<xcb_get_property_cookie_t, qsizetype>> parts;
+        ~PartsAsked() {
+            for (const auto& part : parts)
+                xcb_discard_reply(connection, part.first.sequence);
+        }
+    };
+
     // Hands the value of `prop` on our window to `into` and deletes it; `received` counts the
     // transfer's bytes so far. Past `limit` in all, the transfer is refused. The value of an
     // INCR property (the first one of a transfer may be) is no data: only its announced size.
-    // `into` is told that the owner has answered (answered) once the first value is asked for.
+    // `into` is told that the owner has answered (answered) once the first value is asked for,
+    // and the length of the first value (expect) before any of it.
+    //
+    // The first value of a transfer, when it is long, is read in parts of kValuePart, a few
+    // asked for ahead, and each is handed to `into` as it comes: what it does with a part (a
+    // text goes on to its file) is done while the server sends the next. The server deletes
+    // the value once its last part has been read. Parts that do not make up the value as its
+    // first part described it, or a value written again while its parts were read (the owner
+    // wrote another one meanwhile), end the read as a refusal: nothing of two values is ever
+    // taken for one. The pieces of a transfer in pieces come one at a time anyway.
     template <typename Into>
     Chunk take(xcb_window_t on, xcb_atom_t prop, qsizetype limit, qsizetype& received, Into& into,
                bool first) {
+        const qsizetype room = limit - received;
+        const auto units =
+            static_cast<uint32_t>(first ? std::min(room / 4 + 1, kValuePart / 4) : room / 4 + 1);
+        const xcb_get_property_cookie_t asked =
+            xcb_get_property(connection, 1, on, prop, XCB_GET_PROPERTY_TYPE_ANY, 0, units);
+        if (first) {
+            // What the owner answered is on its way here while the text is handed on.
+            xcb_flush(connection);
+            try {
+                into.answered();
+            } catch (...) {
+                xcb_discard_reply(connection, asked.sequence);
+                throw;
+            }
+        }
+        Owned<xcb_get_property_reply_t> reply = partOf(asked);
         Chunk chunk;
-        uint32_t offset = 0; // in 32-bit units, as the protocol counts
-        for (;;) {
-            const qsizetype room = limit - received;
-            const auto units = static_cast<uint32_t>(room / 4 + 1);
-            xcb_generic_error_t* error = nullptr;
-            const xcb_get_property_cookie_t asked =
-                xcb_get_property(connection, 1, on, prop, XCB_GET_PROPERTY_TYPE_ANY, offset, units);
-            if (first && offset == 0) {
-                // What the owner answered is on its way here while the text is handed on.
+        chunk.type = reply->type;
+        const uint8_t format = reply->format;
+        qsizetype length = xcb_get_property_value_length(reply.get());
+        if (first && reply->type == atoms[kIncr]) {
+            if (length >= 4)
+                std::memcpy(&chunk.announced, xcb_get_property_value(reply.get()),
+                            sizeof chunk.announced);
+            return chunk;
+        }
+        const qsizetype whole = length + qsizetype(reply->bytes_after);
+        if (whole > room) {
+            xcb_delete_property(connection, on, prop);
+            xcb_flush(connection);
+            throw Interrupted{Stop::TooLarge};
+        }
+        if (first)
+            into.expect(whole);
+
+        PartsAsked rest{connection, {}};
+        qsizetype askedFor = length; // a multiple of 4 while parts are left to ask for
+        const auto askAhead = [&] {
+            bool any = false;
+            for (; askedFor < whole && rest.parts.size() < kPartsAhead; any = true) {
+                const qsizetype part = std::min(kValuePart, whole - askedFor);
+                rest.parts.emplace_back(xcb_get_property(connection, 1, on, prop,
+                                                         XCB_GET_PROPERTY_TYPE_ANY,
+                                                         static_cast<uint32_t>(askedFor / 4),
+                                                         static_cast<uint32_t>((part + 3) / 4)),
+                                        part);
+                askedFor += part;
+            }
+            if (any)
                 xcb_flush(connection);
-                try {
-                    into.answered();
-                } catch (...) {
-                    xcb_discard_reply(connection, asked.sequence);
-                    throw;
-                }
-            }
-            Owned<xcb_get_property_reply_t> reply{
-                xcb_get_property_reply(connection, asked, &error)};
-            std::free(error);
-            if (!reply)
-                throw Interrupted{broken() ? Stop::Broken : Stop::Refused};
-            const int length = xcb_get_property_value_length(reply.get());
-            const auto* value = static_cast<const char*>(xcb_get_property_value(reply.get()));
-            chunk.type = reply->type;
-            if (first && offset == 0 && reply->type == atoms[kIncr]) {
-                if (length >= 4)
-                    std::memcpy(&chunk.announced, value, sizeof chunk.announced);
-                return chunk;
-            }
-            if (length > room) {
-                xcb_delete_property(connection, on, prop);
-                xcb_flush(connection);
-                throw Interrupted{Stop::TooLarge};
-            }
-            if (first && offset == 0)
-                into.expect(length + qsizetype(reply->bytes_after));
-            into.receive(value, length);
+        };
+        askAhead();
+        for (qsizetype taken = 0;;) {
+            into.receive(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
             received += length;
             chunk.length += length;
-            if (reply->bytes_after == 0)
+            taken += length;
+            if (taken == whole)
                 return chunk;
-            offset += static_cast<uint32_t>(length / 4);
+            const auto [next, part] = rest.parts.front();
+            rest.parts.pop_front();
+            askAhead();
+            reply = partOf(next);
+            length = xcb_get_property_value_length(reply.get());
+            if (reply->type != chunk.type || reply->format != format || length != part ||
+                taken + length + qsizetype(reply->bytes_after) != whole ||
+                (taken + length == whole &&
+                 writtenBetween(on, prop, asked.sequence, next.sequence, prop))) {
+                xcb_delete_property(connection, on, prop);
+                xcb_flush(connection);
+                throw Interrupted{Stop::Refused};
+            }
         }
     }
 

@@ -23,18 +23,10 @@ void TextFeed::announce(qsizetype size) {
     m_announced = size;
 }
 
-void TextFeed::endWith(std::vector<QByteArray> pieces) {
-    {
-        const std::lock_guard<std::mutex> guard(m_lock);
-        if (m_state != State::Arriving)
-            return;
-        for (QByteArray& piece : pieces) {
-            m_size += piece.size();
-            m_pieces.push_back(std::move(piece));
-        }
-        m_state = State::Whole;
-    }
-    m_changed.notify_all();
+void TextFeed::announceExactly(qsizetype size) {
+    const std::lock_guard<std::mutex> guard(m_lock);
+    m_announced = size;
+    m_exact = true;
 }
 
 void TextFeed::end() {
@@ -49,7 +41,8 @@ void TextFeed::close(State state) {
     {
         const std::lock_guard<std::mutex> guard(m_lock);
         if (m_state == State::Arriving)
-            m_state = state;
+            m_state =
+                state == State::Whole && m_exact && m_size != m_announced ? State::GivenUp : state;
     }
     m_changed.notify_all();
 }
@@ -77,6 +70,8 @@ bool TextFeed::deliver(TextReceiver& into, qsizetype part) const {
                 return false;
             if (next == 0 && m_state == State::Whole)
                 whole = m_size;
+            else if (next == 0 && m_exact)
+                whole = m_announced;
             announced = m_announced;
             more = next < m_pieces.size();
             if (more)

@@ -24,17 +24,18 @@ public:
     // What the owner announced once it began to send the text in pieces (it may send more, or
     // less): told to the taker, as where it could reserve room.
     void announce(qsizetype size);
+    // The text's whole length, known before its first piece (a text in one answer): told to
+    // the taker as its length. A text that does not come to this length is given up.
+    void announceExactly(qsizetype size);
     // The text came whole.
     void end();
-    // The text came whole in these pieces, all at once.
-    void endWith(std::vector<QByteArray> pieces);
     // The transfer was given up: the text never comes whole.
     void giveUp();
 
     // Hands the text to `into`, in parts of at most `part` bytes, as it arrives; false when it
     // was given up (part of it handed over already, perhaps). Waits for the pieces. Before the
-    // first: the text's length when all of it is there by then (expectExactly), otherwise what
-    // its owner announced (expect).
+    // first: the text's length when it is known, or all of it is there by then (expectExactly),
+    // otherwise what its owner announced (expect).
     bool deliver(TextReceiver& into, qsizetype part) const;
     // The whole text, once it has come; nothing when it was given up. Waits for its end.
     std::optional<QByteArray> joined() const;
@@ -44,6 +45,7 @@ private:
     void close(State state);
 
     qsizetype m_announced = 0;
+    bool m_exact = false; // m_announced is the text's length
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
     std::vector<QByteArray> m_pieces;

@@ -201,7 +201,9 @@ TEST_F(X11ClipboardTest, ATextInOneAnswerIsTakenWithItsLengthToldFirst) {
         }
         void receive(const char* data, qsizetype size) override { bytes.append(data, size); }
     };
-    for (const qsizetype size : {qsizetype(15), qsizetype(1000000)}) {
+    // Around the parts a long answer is read in: one whole, one and a few bytes, many.
+    for (const qsizetype size :
+         {qsizetype(15), qsizetype(256 << 10), qsizetype((256 << 10) + 3), qsizetype(1000000)}) {
         SCOPED_TRACE(size);
         QByteArray text(size, Qt::Uninitialized);
         for (qsizetype i = 0; i < size; ++i)
@@ -216,6 +218,39 @@ TEST_F(X11ClipboardTest, ATextInOneAnswerIsTakenWithItsLengthToldFirst) {
         clipboard->clear();
         EXPECT_TRUE(copy.waitReleased(5000));
     }
+}
+
+// A long answer is read in parts. An owner that writes other bytes over its answer while that
+// is read (against the rules, a moment later each time) leaves the one or the other whole, or
+// no text: never a text made of both.
+TEST_F(X11ClipboardTest, AnAnswerWrittenOverWhileItIsReadIsNeverTakenForAMixOfBoth) {
+    QByteArray bytes(4 << 20, Qt::Uninitialized);
+    QRandomGenerator generator(20261226);
+    for (char& c : bytes)
+        c = generator.bounded(2) ? 'a' : 'b';
+    const QByteArray other = SelectionOwner::rewritten(bytes);
+    int wholeTexts = 0;
+    for (std::size_t round = 0; round < 2 * std::size(SelectionOwner::kRewriteAfterUs); ++round) {
+        SCOPED_TRACE(round);
+        SelectionOwner owner({{"UTF8_STRING", bytes}}, SelectionOwner::Behaviour::Rewrite);
+        ASSERT_TRUE(owner.owns());
+        if (!nextCopy(10000))
+            continue; // nothing: left on the clipboard
+        struct Gathered final : host::TextReceiver {
+            QByteArray bytes;
+            void receive(const char* data, qsizetype size) override { bytes.append(data, size); }
+        } text;
+        try {
+            clipboard->freshText(text);
+            EXPECT_TRUE(text.bytes == bytes || text.bytes == other)
+                << "a text of " << text.bytes.size() << " bytes, of both";
+            ++wholeTexts;
+        } catch (const host::HostError&) {
+            // no text: the transfer was given up
+        }
+        clipboard->clear();
+    }
+    EXPECT_GT(wholeTexts, 0) << "never a text: the test shows nothing";
 }
 
 TEST_F(X11ClipboardTest, LargeTextArrivesWholeAndCanBeReadAgainInItsRound) {

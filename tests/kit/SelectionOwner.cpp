@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 SelectionOwner::SelectionOwner(Behaviour behaviour) : m_behaviour(behaviour) {
     int screenNumber = 0;
@@ -327,7 +328,7 @@ void SelectionOwner::answer(const xcb_selection_request_event_t& request) {
             });
             m_trickling.push_back({request.requestor, asked, offer->target, offer->data});
             property = asked;
-        } else if (offer != offers.end() && serves) {
+        } else if (offer != offers.end() && (serves || m_behaviour == Behaviour::Rewrite)) {
             xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, asked,
                                 offer->target, 8, static_cast<uint32_t>(offer->data.size()),
                                 offer->data.constData());
@@ -344,4 +345,22 @@ void SelectionOwner::answer(const xcb_selection_request_event_t& request) {
     xcb_send_event(m_connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
                    reinterpret_cast<const char*>(&notify));
     xcb_flush(m_connection);
+    if (m_behaviour == Behaviour::Rewrite && property != XCB_NONE && request.target != m_targets) {
+        const auto offer = std::find_if(offers.begin(), offers.end(), [&](const Served& o) {
+            return o.target == request.target;
+        });
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(kRewriteAfterUs[m_rewrites++ % std::size(kRewriteAfterUs)]));
+        const QByteArray other = rewritten(offer->data);
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, asked,
+                            offer->target, 8, static_cast<uint32_t>(other.size()),
+                            other.constData());
+        xcb_flush(m_connection);
+    }
+}
+
+QByteArray SelectionOwner::rewritten(QByteArray data) {
+    for (char& c : data)
+        c = c == 'a' ? 'b' : 'a';
+    return data;
 }

@@ -28,7 +28,9 @@
 // large program busy making its copy does, serves and takes the selection back the moment
 // anybody else (a clear) takes it, or serves and, as a clipboard keeper that restores the
 // clipboard when it is emptied, takes it with an entry of its own (restoreWith) some time after
-// nobody owns it.
+// nobody owns it, or serves the data in one answer however long it is and then, against the
+// rules, writes other bytes of the same length over it (Rewrite), a moment later each time
+// (kRewriteAfterUs, one after the other).
 class SelectionOwner final {
 public:
     enum class Behaviour {
@@ -40,12 +42,16 @@ public:
         Stream,
         Late,
         Retake,
-        Restore
+        Restore,
+        Rewrite
     };
     static constexpr int kTrickleMs = 1500;
     // Stream: a piece of kPieceBytes every kStreamMs, a quarter of a megabyte a second.
     static constexpr int kStreamMs = 1000;
     static constexpr int kLateMs = 4000;
+    static constexpr int kRewriteAfterUs[] = {0, 200, 500, 1000, 2000, 4000};
+    // What Rewrite writes over the data it served.
+    static QByteArray rewritten(QByteArray data);
     // Served data longer than this goes in pieces of this size (INCR).
     static constexpr qsizetype kPieceBytes = 256 * 1024;
     struct Offer {
@@ -142,6 +148,7 @@ private:
     std::atomic<bool> m_owns{false};
     std::atomic<bool> m_owning{false};
     std::atomic<int> m_dataRequests{0};
+    std::size_t m_rewrites = 0;
     std::atomic<int> m_retakes{0};
     std::atomic<int> m_errors{0};
 
