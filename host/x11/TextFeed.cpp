@@ -9,6 +9,9 @@ void TextFeed::add(QByteArray piece) {
         const std::lock_guard<std::mutex> guard(m_lock);
         m_size += piece.size();
         m_pieces.push_back(std::move(piece));
+        // A text of a known length is whole with its last byte: the taker has the end with it.
+        if (m_exact && m_state == State::Arriving && m_size >= m_announced)
+            m_state = m_size == m_announced ? State::Whole : State::GivenUp;
     }
     m_changed.notify_all();
 }

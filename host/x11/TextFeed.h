@@ -25,7 +25,8 @@ public:
     // less): told to the taker, as where it could reserve room.
     void announce(qsizetype size);
     // The text's whole length, known before its first piece (a text in one answer): told to
-    // the taker as its length. A text that does not come to this length is given up.
+    // the taker as its length. The text is whole with the piece that brings it to this length;
+    // one that comes to another length is given up.
     void announceExactly(qsizetype size);
     // The text came whole.
     void end();
