@@ -1,11 +1,6 @@
 #include "capture/TextHash.h"
 
-#include <xxhash.h>
-// On x86, the library's entry points that pick the widest vector unit the processor has
-// (AVX2, AVX-512): the same hashes, several times faster than the baseline build's.
-#if (defined(__x86_64__) || defined(__i386__)) && __has_include(<xxh_x86dispatch.h>)
-#include <xxh_x86dispatch.h>
-#endif
+#include "host/Xxhash.h"
 
 #include <algorithm>
 #include <new>

@@ -645,8 +645,7 @@ struct SelectionReader::Session {
     // `from` and before it answered request `to` (whose answer has come): the server's report of
     // the change came before that answer, and names the last request of ours it had answered
     // then. The events that came meanwhile are taken in.
-    bool writtenBetween(xcb_window_t on, xcb_atom_t prop, unsigned int from, unsigned int to,
-                        xcb_atom_t inUse) {
+    bool writtenBetween(xcb_window_t on, xcb_atom_t prop, unsigned int from, unsigned int to) {
         bool written = false;
         while (Event event{xcb_poll_for_queued_event(connection)}) {
             if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
@@ -657,7 +656,7 @@ struct SelectionReader::Session {
                     written = true;
                 continue;
             }
-            absorb(*event, inUse);
+            absorb(*event, prop);
         }
         return written;
     }
@@ -756,7 +755,7 @@ struct SelectionReader::Session {
             if (reply->type != chunk.type || reply->format != format || length != part ||
                 taken + length + qsizetype(reply->bytes_after) != whole ||
                 (taken + length == whole &&
-                 writtenBetween(on, prop, asked.sequence, next.sequence, prop))) {
+                 writtenBetween(on, prop, asked.sequence, next.sequence))) {
                 xcb_delete_property(connection, on, prop);
                 xcb_flush(connection);
                 throw Interrupted{Stop::Refused};
