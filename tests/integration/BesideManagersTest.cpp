@@ -5,15 +5,18 @@
 // owner of ours that offers several text targets, as a toolkit's program does. The real main
 // window on the real X11 clipboard.
 #include "tests/kit/ClipboardManager.h"
+#include "tests/kit/ClipboardOwners.h"
 #include "tests/kit/SelectionOwner.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/MainWindowOnX11.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -72,15 +75,44 @@ TEST_P(BesideManagers, EveryCopyIsCapturedOnceInOrderAndNothingItPutsBackIsCaptu
 
     saveBitmaps();
     constexpr int kPictures = 20;
+    // Who took each picture off the clipboard, for telling why one went missing.
+    ClipboardOwners owners;
+    ASSERT_TRUE(owners.ok());
+    std::vector<std::size_t> marks{0};
     for (int i = 1; i <= kPictures; ++i) {
         QImage picture(30 + i, 20, QImage::Format_RGB32);
         picture.fill(qRgb(10 * i, 200, 255 - 10 * i));
-        ASSERT_TRUE(copiedPicture(picture)) << "picture " << i << " stayed on the clipboard";
+        XclipCopy xclip(encoded(picture), QStringLiteral("image/png"));
+        ASSERT_TRUE(xclip.waitReleased(15000)) << "picture " << i << " stayed on the clipboard";
+        owners.update();
+        EXPECT_TRUE(xclip.endedWell()) << "xclip ended on an error with picture " << i;
         runFor(100);
+        owners.update();
+        marks.push_back(owners.size());
     }
     runFor(1500);
+    const auto nameOf = [&](pid_t pid) {
+        if (pid == 0)
+            return QStringLiteral("a client since ended");
+        if (pid == manager->pid())
+            return ClipboardManager::name(GetParam());
+        if (pid == QCoreApplication::applicationPid())
+            return QStringLiteral("this process");
+        return QStringLiteral("process %1").arg(pid);
+    };
+    // A picture lost moves every later one down a number: what became of each copy is told.
+    QStringList missing;
     for (int i = 1; i <= kPictures; ++i)
-        EXPECT_TRUE(QFileInfo::exists(bitmap(i))) << "picture " << i << " not saved";
+        if (!QFileInfo::exists(bitmap(i)))
+            missing << QString::number(i);
+    QString owned;
+    for (int i = 1; i <= kPictures; ++i)
+        owned += QStringLiteral("\n  picture %1: %2")
+                     .arg(i)
+                     .arg(owners.described(marks[i - 1], marks[i], nameOf));
+    EXPECT_TRUE(missing.isEmpty())
+        << "no file numbered " << missing.join(", ").toStdString()
+        << "; the clipboard's owners after each copy:" << owned.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.BMP")}, QDir::Files).size(), kPictures)
         << "a picture saved twice";
     EXPECT_TRUE(TempDir::readAll(textFile()) == expected) << "a text written after the pictures";

@@ -98,6 +98,11 @@ bool XclipCopy::released() const {
     return m_process->state() == QProcess::NotRunning;
 }
 
+bool XclipCopy::endedWell() const {
+    return released() && m_process->exitStatus() == QProcess::NormalExit &&
+           m_process->exitCode() == 0;
+}
+
 namespace xclip {
 
 QByteArray targets() {

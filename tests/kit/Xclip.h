@@ -29,6 +29,8 @@ public:
     // The same, blocking (for a program in another process).
     bool waitEnded(int timeoutMs);
     bool released() const;
+    // Whether it has ended as after losing the selection (exit status 0), not on an error.
+    bool endedWell() const;
 
 private:
     XclipCopy(const QStringList& args, const QByteArray* data, const QString& display);
