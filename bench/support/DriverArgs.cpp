@@ -1,5 +1,7 @@
 #include "bench/support/DriverArgs.h"
 
+#include "tests/kit/Children.h"
+
 namespace bench {
 
 DriverArgs::DriverArgs(const QCoreApplication& app, const QList<QCommandLineOption>& own) {
@@ -8,6 +10,8 @@ DriverArgs::DriverArgs(const QCoreApplication& app, const QList<QCommandLineOpti
          {QStringLiteral("captorix"), QStringLiteral("executable"), QStringLiteral("path")}});
     m_parser.addOptions(own);
     m_parser.process(app);
+    // A driver stopped from outside takes what it started with it.
+    children::endWithThisProcess();
 }
 
 QCommandLineOption number(const char* name, const char* description, const char* byDefault) {

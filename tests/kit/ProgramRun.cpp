@@ -1,5 +1,6 @@
 #include "tests/kit/ProgramRun.h"
 
+#include "tests/kit/Children.h"
 #include "tests/kit/CoreDumps.h"
 
 #include <QCoreApplication>
@@ -114,6 +115,8 @@ void ProgramRun::start(const QString& program, const QStringList& args,
     m_process.start(program, args);
     m_process.waitForStarted(10000);
     m_pid = pid_t(m_process.processId());
+    children::started(m_pid);
+    QObject::connect(&m_process, &QProcess::finished, [pid = m_pid] { children::ended(pid); });
 }
 
 ProgramRun::~ProgramRun() {
@@ -121,6 +124,7 @@ ProgramRun::~ProgramRun() {
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+    children::ended(m_pid);
 }
 
 bool ProgramRun::started(int timeoutMs) {
