@@ -10,7 +10,6 @@
 #include "tests/support/EventLoop.h"
 #include "tests/support/MainWindowOnX11.h"
 
-#include <QCoreApplication>
 #include <QDir>
 
 #include <gtest/gtest.h>
@@ -91,15 +90,6 @@ TEST_P(BesideManagers, EveryCopyIsCapturedOnceInOrderAndNothingItPutsBackIsCaptu
         marks.push_back(owners.size());
     }
     runFor(1500);
-    const auto nameOf = [&](pid_t pid) {
-        if (pid == 0)
-            return QStringLiteral("a client since ended");
-        if (pid == manager->pid())
-            return ClipboardManager::name(GetParam());
-        if (pid == QCoreApplication::applicationPid())
-            return QStringLiteral("this process");
-        return QStringLiteral("process %1").arg(pid);
-    };
     // A picture lost moves every later one down a number: what became of each copy is told.
     QStringList missing;
     for (int i = 1; i <= kPictures; ++i)
@@ -109,7 +99,7 @@ TEST_P(BesideManagers, EveryCopyIsCapturedOnceInOrderAndNothingItPutsBackIsCaptu
     for (int i = 1; i <= kPictures; ++i)
         owned += QStringLiteral("\n  picture %1: %2")
                      .arg(i)
-                     .arg(owners.described(marks[i - 1], marks[i], nameOf));
+                     .arg(owners.described(marks[i - 1], marks[i]));
     EXPECT_TRUE(missing.isEmpty())
         << "no file numbered " << missing.join(", ").toStdString()
         << "; the clipboard's owners after each copy:" << owned.toStdString();

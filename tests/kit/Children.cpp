@@ -10,6 +10,14 @@ namespace {
 std::array<std::atomic<pid_t>, 128> running{};
 static_assert(std::atomic<pid_t>::is_always_lock_free);
 
+void ended(pid_t pid) {
+    for (std::atomic<pid_t>& slot : running) {
+        pid_t was = pid;
+        if (slot.compare_exchange_strong(was, 0))
+            return;
+    }
+}
+
 extern "C" void endAll(int signal) {
     for (std::atomic<pid_t>& slot : running) {
         const pid_t pid = slot.load();
@@ -24,24 +32,18 @@ extern "C" void endAll(int signal) {
 
 namespace children {
 
-void started(pid_t pid) {
+void follow(QProcess& process) {
+    const auto pid = pid_t(process.processId());
     if (pid <= 0)
         return;
     for (std::atomic<pid_t>& slot : running) {
         pid_t free = 0;
         if (slot.compare_exchange_strong(free, pid))
-            return;
+            break;
     }
-}
-
-void ended(pid_t pid) {
-    if (pid <= 0)
-        return;
-    for (std::atomic<pid_t>& slot : running) {
-        pid_t was = pid;
-        if (slot.compare_exchange_strong(was, 0))
-            return;
-    }
+    QObject::connect(&process, &QProcess::finished, [pid] { ended(pid); });
+    // Destroyed while it still ran: QProcess has killed it and waited for it by then.
+    QObject::connect(&process, &QObject::destroyed, [pid] { ended(pid); });
 }
 
 void endWithThisProcess() {

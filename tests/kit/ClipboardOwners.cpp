@@ -2,7 +2,6 @@
 
 #include <QStringList>
 
-#include <xcb/res.h>
 #include <xcb/xfixes.h>
 
 #include <algorithm>
@@ -14,8 +13,6 @@ ClipboardOwners::ClipboardOwners() {
     const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
     const x11::Reply<xcb_xfixes_query_version_reply_t> version(
         xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
-    const x11::Reply<xcb_res_query_version_reply_t> res(
-        xcb_res_query_version_reply(c, xcb_res_query_version(c, 1, 2), nullptr));
     if (!xfixes || !xfixes->present || !version)
         return;
     xcb_xfixes_select_selection_input(c, m_x.root(), m_x.atom("CLIPBOARD"),
@@ -27,42 +24,29 @@ ClipboardOwners::ClipboardOwners() {
     m_xfixesEvent = xfixes->first_event;
 }
 
-pid_t ClipboardOwners::pidOf(xcb_window_t window) const {
-    xcb_connection_t* c = m_x.get();
-    const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    const x11::Reply<xcb_res_query_client_ids_reply_t> reply(
-        xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr));
-    if (!reply)
-        return 0;
-    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
-         xcb_res_client_id_value_next(&it))
-        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-            xcb_res_client_id_value_value_length(it.data) == 1)
-            return pid_t(*xcb_res_client_id_value_value(it.data));
-    return 0;
-}
-
 void ClipboardOwners::update() {
     if (!ok())
         return;
+    xcb_connection_t* c = m_x.get();
     std::vector<Change> fresh;
-    while (x11::Reply<xcb_generic_event_t> event{xcb_poll_for_event(m_x.get())}) {
+    while (x11::Reply<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
         if ((event->response_type & 0x7f) != m_xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY)
             continue;
         const auto& n = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(*event);
-        fresh.push_back({n.subtype, n.owner, n.selection_timestamp, 0});
+        fresh.push_back({n.subtype, n.owner, n.selection_timestamp, false});
     }
-    // Looked up after the events are in: the answers come behind them.
+    // Looked at after the events are in: the answers come behind them.
     for (Change& change : fresh) {
         if (change.subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER &&
             change.owner != XCB_NONE)
-            change.pid = pidOf(change.owner);
+            change.stays =
+                x11::Reply<xcb_get_window_attributes_reply_t>(xcb_get_window_attributes_reply(
+                    c, xcb_get_window_attributes(c, change.owner), nullptr)) != nullptr;
         m_changes.push_back(change);
     }
 }
 
-QString ClipboardOwners::described(std::size_t from, std::size_t to,
-                                   const std::function<QString(pid_t)>& nameOf) const {
+QString ClipboardOwners::described(std::size_t from, std::size_t to) const {
     QStringList words;
     for (std::size_t i = from; i < std::min(to, m_changes.size()); ++i) {
         const Change& c = m_changes[i];
@@ -74,9 +58,10 @@ QString ClipboardOwners::described(std::size_t from, std::size_t to,
         else if (c.owner == XCB_NONE)
             words << QStringLiteral("emptied") + at;
         else
-            words << QStringLiteral("taken by window 0x%1 of %2")
+            words << QStringLiteral("taken by window 0x%1 (%2)")
                              .arg(c.owner, 0, 16)
-                             .arg(nameOf(c.pid)) +
+                             .arg(c.stays ? QStringLiteral("still there")
+                                          : QStringLiteral("since gone")) +
                          at;
     }
     return words.isEmpty() ? QStringLiteral("no change") : words.join(QStringLiteral("; "));

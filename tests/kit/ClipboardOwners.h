@@ -7,10 +7,7 @@
 
 #include <QString>
 
-#include <sys/types.h>
-
 #include <cstddef>
-#include <functional>
 #include <vector>
 
 class ClipboardOwners final {
@@ -19,24 +16,22 @@ public:
     ClipboardOwners();
 
     bool ok() const { return m_xfixesEvent != 0 && m_x.ok(); }
-    // Takes in what the server has reported so far; each new owner's process is looked up
-    // then (an owner that has ended by then has none).
+    // Takes in what the server has reported so far; whether each new owner's window is still
+    // there is looked at then (a copier that has lost the clipboard has ended by then, a
+    // clipboard manager's window stays).
     void update();
     // How many changes have been taken in: a mark for described().
     std::size_t size() const { return m_changes.size(); }
-    // The changes taken in from mark `from` to mark `to`, in words, each owner named by
-    // `nameOf` its process (0: none found).
-    QString described(std::size_t from, std::size_t to,
-                      const std::function<QString(pid_t)>& nameOf) const;
+    // The changes taken in from mark `from` to mark `to`, in words.
+    QString described(std::size_t from, std::size_t to) const;
 
 private:
     struct Change {
         int subtype;
         xcb_window_t owner;
         xcb_timestamp_t time;
-        pid_t pid;
+        bool stays;
     };
-    pid_t pidOf(xcb_window_t window) const;
 
     x11::Connection m_x;
     std::uint8_t m_xfixesEvent = 0;

@@ -115,8 +115,7 @@ void ProgramRun::start(const QString& program, const QStringList& args,
     m_process.start(program, args);
     m_process.waitForStarted(10000);
     m_pid = pid_t(m_process.processId());
-    children::started(m_pid);
-    QObject::connect(&m_process, &QProcess::finished, [pid = m_pid] { children::ended(pid); });
+    children::follow(m_process);
 }
 
 ProgramRun::~ProgramRun() {
@@ -124,7 +123,6 @@ ProgramRun::~ProgramRun() {
         m_process.kill();
         m_process.waitForFinished(5000);
     }
-    children::ended(m_pid);
 }
 
 bool ProgramRun::started(int timeoutMs) {

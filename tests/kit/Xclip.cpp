@@ -52,9 +52,7 @@ XclipCopy::XclipCopy(const QStringList& args, const QByteArray* data, const QStr
     }
     m_process->start(QStringLiteral("xclip"), args);
     m_process->waitForStarted(5000);
-    m_pid = pid_t(m_process->processId());
-    children::started(m_pid);
-    QObject::connect(m_process.get(), &QProcess::finished, [pid = m_pid] { children::ended(pid); });
+    children::follow(*m_process);
     if (data) {
         m_process->write(*data);
         // Everything has to reach xclip before it takes the selection; a pipe holds far less
@@ -70,7 +68,6 @@ XclipCopy::~XclipCopy() {
         m_process->kill();
         m_process->waitForFinished(2000);
     }
-    children::ended(m_pid);
 }
 
 bool XclipCopy::waitOwned(int timeoutMs) {

@@ -4,8 +4,6 @@
 #include <QProcess>
 #include <QString>
 
-#include <sys/types.h>
-
 #include <memory>
 
 // An outside program that copies to the X11 CLIPBOARD selection: xclip, which takes the
@@ -38,7 +36,6 @@ private:
     XclipCopy(const QStringList& args, const QByteArray* data, const QString& display);
 
     std::unique_ptr<QProcess> m_process;
-    pid_t m_pid = 0;
     QString m_display;
 };
 
